@@ -1,0 +1,106 @@
+// Options, background picture and scan-line copies of the torus driver.
+#include "driver.h"
+#include "fps.h"
+#include "project.h"
+#include "trifill.h"
+
+#include <SDL.h>
+#include <getopt.h>
+
+#include <cstring>
+
+namespace {
+constexpr int kOptHelp = 1;
+constexpr int kOptNoFps = 2;
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, kOptHelp},
+    {"nofps", no_argument, nullptr, kOptNoFps},
+    {nullptr, 0, nullptr, 0},
+};
+
+void store_pixel(uint8_t* data, int index, int factor, Uint32 pixel)
+{
+    if (factor == 2) {
+        const auto p16 = static_cast<Uint16>(pixel);
+        std::memcpy(data + 2 * index, &p16, sizeof p16);
+    } else {
+        std::memcpy(data + 4 * index, &pixel, sizeof pixel);
+    }
+}
+}  // namespace
+
+option_action read_options(int argc, char** argv)
+{
+    optfps = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, "", long_options, nullptr)) != -1) {
+        switch (c) {
+        case kOptHelp:
+            return option_action::help;
+        case kOptNoFps:
+            optfps = 0;
+            break;
+        case '?':
+            return option_action::try_help;
+        default:
+            break;
+        }
+    }
+    return option_action::run;
+}
+
+void print_usage(std::FILE* out, const char* argv0)
+{
+    std::fprintf(out, "USAGE:\n");
+    std::fprintf(out, "  ./%s [options]\n", argv0);
+    std::fprintf(out, "\n");
+    std::fprintf(out, "OPTIONS:\n");
+    std::fprintf(out, "  --help            : print help\n");
+    std::fprintf(out, "  --nofps           : no fps window\n");
+    std::fprintf(out, "\n");
+    std::fprintf(out, "BUG REPORT:\n");
+    std::fprintf(out, "  email: %s\n", kContactEmail);
+    std::fprintf(out, "    url: %s\n", kWebsite);
+    std::fprintf(out, "\n");
+}
+
+void print_try(std::FILE* out, const char* argv0)
+{
+    std::fprintf(out, "Try `./%s --help' for more options.\n", argv0);
+}
+
+uint16_t read_word(std::FILE* f)
+{
+    // At the end of the file both reads give -1 (all bits set), so a word the
+    // file does not hold completely comes out as 0xFFFF.
+    const auto hi = static_cast<unsigned>(std::fgetc(f));
+    const auto lo = static_cast<unsigned>(std::fgetc(f));
+    return static_cast<uint16_t>(((hi << 8) & 0xFF00u) | lo);
+}
+
+void convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data)
+{
+    // SDL_MapRGB takes a non-const format in SDL 1.2.
+    auto* fmt = const_cast<SDL_PixelFormat*>(format);
+    for (int i = 0; i < kPicturePixels; ++i) {
+        const uint16_t word = read_word(f);
+        // 5-6-5 widened by shifting; the low bits stay zero.
+        const auto red = static_cast<Uint8>((word >> 8) & 0xF8);
+        const auto green = static_cast<Uint8>((word >> 3) & 0xFC);
+        const auto blue = static_cast<Uint8>((word << 3) & 0xF8);
+        store_pixel(data, i, factor, SDL_MapRGB(fmt, red, green, blue));
+    }
+}
+
+void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes)
+{
+    for (int n = 1; n < kBufferHeight; n += 2)
+        std::memcpy(pixels + n * pitch, data + (n / 2) * line_bytes, line_bytes);
+}
+
+void copy_even_lines(uint8_t* pixels, size_t pitch, const uint8_t* frame, size_t line_bytes)
+{
+    for (int n = 0; n < kBufferHeight; n += 2)
+        std::memcpy(pixels + n * pitch, frame + n * line_bytes, line_bytes);
+}

@@ -1,0 +1,84 @@
+// ringspin: two interlocked flat-shaded rings turning in front of a still
+// picture, interlaced by scan line. Prints a run report when a key ends it.
+#include "3d.h"
+#include "driver.h"
+#include "fps.h"
+#include "main.h"
+#include "trifill.h"
+#include "xutils.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr const char* kPictureFile = "image.raw";
+constexpr const char* kTitle = "demo";
+
+uint8_t data[kPictureBytes];  // the picture in the surface's format
+
+void load_background(int factor)
+{
+    std::FILE* fichier = std::fopen(kPictureFile, "r");
+    if (fichier == nullptr) {
+        close_x();
+        std::fprintf(stderr, "Error: cannot open the background picture '%s' (%s)\n",
+                     kPictureFile, std::strerror(errno));
+        std::exit(1);
+    }
+    convert_picture(fichier, screen->format, factor, data);
+    trifill = factor == 2 ? trifill16 : trifill32;
+    const size_t line_bytes = size_t{kBufferWidth} * factor;
+    if (SDL_LockSurface(screen) == 0) {
+        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes);
+        SDL_UnlockSurface(screen);
+    }
+    std::fclose(fichier);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    switch (read_options(argc, argv)) {
+    case option_action::help:
+        print_usage(stdout, argv[0]);
+        std::exit(0);
+    case option_action::try_help:
+        print_try(stdout, argv[0]);
+        std::exit(0);
+    case option_action::run:
+        break;
+    }
+
+    init_3d();
+    init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle);
+    const int factor = (depth + 7) / 8;
+    if (factor != 2 && factor != 4) {
+        std::printf("Error: Not 16 or 32 bpp (depth = %d)\n", depth);
+        close_x();
+        std::exit(1);
+    }
+    load_background(factor);
+
+    init_fps();
+    const size_t line_bytes = size_t{kBufferWidth} * factor;
+    const size_t frame_bytes = line_bytes * kBufferHeight;
+    const size_t pitch = screen->pitch;
+    while (event_x()) {
+        std::memset(buffer, 0, frame_bytes);
+        refresh();
+        next_fps();
+        if (SDL_LockSurface(screen) == 0) {
+            copy_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes);
+            SDL_UnlockSurface(screen);
+        }
+        SDL_Flip(screen);
+    }
+
+    aff_fps(argv[0]);
+    close_x();
+    std::exit(0);
+}

@@ -1,0 +1,58 @@
+// Frame counter and run report: average frames per second over the run.
+#include "fps.h"
+#include "project.h"
+#include "xutils.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+uint8_t optfps = 0;
+
+namespace {
+uint32_t time_begin = 0;
+uint32_t time_end = 0;
+uint32_t loops = 0;
+}
+
+void init_fps()
+{
+    time_begin = SDL_GetTicks();
+    loops = 0;
+}
+
+void next_fps()
+{
+    ++loops;  // unsigned: wraps to 0 after 2^32 - 1
+}
+
+void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t duration)
+{
+    // No guard against a zero duration: the report shows inf or nan then.
+    const double fps = static_cast<double>(frames) * 1000 / static_cast<double>(duration);
+
+    char os_name[32];
+    char os_vers[32];
+    char cpu[64] = "Unknown\n";
+    char freq[32] = "Unknown";
+    std::strncpy(os_name, "???", sizeof os_name);
+    std::strncpy(os_vers, "???", sizeof os_vers);
+
+    std::fprintf(out, "Please, mail us (%s) this info :\n", kContactEmail);
+    std::fprintf(out, "   Prog   : %s (SDL)\n", argv0);
+    std::fprintf(out, "   Size   : %dx%d\n", width, height);
+    std::fprintf(out, "   Depth  : %d\n", depth);
+    std::fprintf(out, "   OS     : %s %s\n", os_name, os_vers);
+    std::fprintf(out, "   CPU    : %s", cpu);  // the text carries the newline
+    std::fprintf(out, "   FREQ   : %s Mhz\n", freq);
+    std::fprintf(out, "   MEM    : %.0f MB\n", 0.0);
+    std::fprintf(out, "   GCC    : %d.%d\n", __GNUC__, __GNUC_MINOR__);
+    std::fprintf(out, "   GFX    : (write here the name of your graphic card)\n");
+    std::fprintf(out, "   FPS    : %g\n", fps);
+}
+
+void aff_fps(const char* argv0)
+{
+    time_end = SDL_GetTicks();
+    print_report(stdout, argv0, loops, time_end - time_begin);
+}

@@ -1,0 +1,9 @@
+// What both display-layer variants share: the failure message, the event
+// filter and the event gate.
+#pragma once
+
+// Writes the "cannot connect" lines on standard error and exits with status 1.
+[[noreturn]] void fail_display();
+
+// Lets only key presses and quit requests into SDL's event queue.
+void filter_events();
