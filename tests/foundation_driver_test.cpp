@@ -1,0 +1,148 @@
+// The torus driver's background picture and scan-line interlace.
+#include "driver.h"
+#include "trifill.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+// Pixel formats as SDL describes a 16-bit RGB565 and a 32-bit XRGB surface.
+SDL_PixelFormat format565()
+{
+    SDL_PixelFormat f{};
+    f.BitsPerPixel = 16;
+    f.BytesPerPixel = 2;
+    f.Rloss = 3, f.Gloss = 2, f.Bloss = 3, f.Aloss = 8;
+    f.Rshift = 11, f.Gshift = 5, f.Bshift = 0;
+    f.Rmask = 0xF800, f.Gmask = 0x07E0, f.Bmask = 0x001F;
+    return f;
+}
+
+SDL_PixelFormat format8888()
+{
+    SDL_PixelFormat f{};
+    f.BitsPerPixel = 32;
+    f.BytesPerPixel = 4;
+    f.Aloss = 8;
+    f.Rshift = 16, f.Gshift = 8, f.Bshift = 0;
+    f.Rmask = 0xFF0000, f.Gmask = 0xFF00, f.Bmask = 0xFF;
+    return f;
+}
+
+std::FILE* file_of(const std::vector<uint8_t>& bytes)
+{
+    std::FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+uint32_t pixel_at(const std::vector<uint8_t>& data, int index, int factor)
+{
+    if (factor == 2) {
+        uint16_t v;
+        std::memcpy(&v, &data[2 * index], 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, &data[4 * index], 4);
+    return v;
+}
+}  // namespace
+
+TEST(Picture, WordsAreBigEndianAndShortWordsReadAsWhite)
+{
+    // 0x12 0x34 | 0xAB + end of file | end of file
+    std::FILE* f = file_of({0x12, 0x34, 0xAB});
+    EXPECT_EQ(read_word(f), 0x1234);
+    EXPECT_EQ(read_word(f), 0xFFFF);
+    EXPECT_EQ(read_word(f), 0xFFFF);
+    std::fclose(f);
+}
+
+TEST(Picture, WideningAndMappingAtBothDepths)
+{
+    struct Case {
+        uint16_t word;
+        uint32_t at16, at32;  // the pixel SDL_MapRGB gives for the widened colour
+    } cases[] = {
+        {0xFFFF, 0xFFFF, 0xF8FCF8},  // brightest: (0xF8, 0xFC, 0xF8), not white
+        {0x0000, 0x0000, 0x000000},
+        {0xF800, 0xF800, 0xF80000},
+        {0x07E0, 0x07E0, 0x00FC00},
+        {0x001F, 0x001F, 0x0000F8},
+        {0x1234, 0x1234, 0x1044A0},
+    };
+    std::vector<uint8_t> bytes;
+    for (const Case& c : cases) {
+        bytes.push_back(static_cast<uint8_t>(c.word >> 8));
+        bytes.push_back(static_cast<uint8_t>(c.word));
+    }
+    SDL_PixelFormat f16 = format565(), f32 = format8888();
+    for (int factor : {2, 4}) {
+        std::vector<uint8_t> data(kPictureBytes, 0xAA);
+        std::FILE* f = file_of(bytes);
+        convert_picture(f, factor == 2 ? &f16 : &f32, factor, data.data());
+        std::fclose(f);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(pixel_at(data, static_cast<int>(i), factor),
+                      factor == 2 ? cases[i].at16 : cases[i].at32)
+                << "word " << std::hex << cases[i].word << " factor " << factor;
+        // The file ends after six words: everything else is the colour of 0xFFFF.
+        EXPECT_EQ(pixel_at(data, kPicturePixels - 1, factor), factor == 2 ? 0xFFFFu : 0xF8FCF8u);
+        // Exactly 32000 pixels are written, nothing beyond.
+        if (factor == 2) {
+            EXPECT_EQ(data[2 * kPicturePixels], 0xAA);
+        }
+    }
+}
+
+TEST(Picture, EmptyFileGivesAWhiteBackgroundAndLongFileIsCut)
+{
+    SDL_PixelFormat f32 = format8888();
+    std::vector<uint8_t> data(kPictureBytes);
+
+    std::FILE* empty = file_of({});
+    convert_picture(empty, &f32, 4, data.data());
+    std::fclose(empty);
+    for (int i = 0; i < kPicturePixels; ++i)
+        ASSERT_EQ(pixel_at(data, i, 4), 0xF8FCF8u) << i;
+
+    // 64000 bytes of black and then more: the rest is not read.
+    std::vector<uint8_t> longer(64000 + 10, 0x00);
+    std::FILE* f = file_of(longer);
+    convert_picture(f, &f32, 4, data.data());
+    EXPECT_EQ(std::ftell(f), 64000);
+    std::fclose(f);
+    EXPECT_EQ(pixel_at(data, kPicturePixels - 1, 4), 0u);
+}
+
+TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
+{
+    for (int factor : {2, 4}) {
+        const size_t line = size_t{kBufferWidth} * factor;
+        const size_t pitch = line + 64;  // a surface may pad its lines
+        std::vector<uint8_t> screen(pitch * kBufferHeight, 0xEE);
+        std::vector<uint8_t> picture(line * kPictureHeight);
+        std::vector<uint8_t> frame(line * kBufferHeight);
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<uint8_t>(i / line);          // picture line number
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<uint8_t>(0x80 | (i / line));  // buffer line number, marked
+
+        copy_picture_lines(screen.data(), pitch, picture.data(), line);
+        copy_even_lines(screen.data(), pitch, frame.data(), line);
+
+        for (int y = 0; y < kBufferHeight; ++y) {
+            const uint8_t want = y % 2 ? static_cast<uint8_t>(y / 2) : static_cast<uint8_t>(0x80 | y);
+            for (size_t x = 0; x < line; ++x)
+                ASSERT_EQ(screen[y * pitch + x], want) << "line " << y << " byte " << x;
+            for (size_t x = line; x < pitch; ++x)
+                ASSERT_EQ(screen[y * pitch + x], 0xEE) << "padding of line " << y;
+        }
+    }
+}

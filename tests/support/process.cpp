@@ -1,0 +1,211 @@
+// Child processes and a private Xvfb server for the end-to-end tests.
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+const sdl_runtime kRuntimes[2] = {
+    {"classic", ""},
+    {"compat", "/usr/lib/x86_64-linux-gnu/sdl12-compat"},
+};
+
+namespace {
+using namespace std::chrono_literals;
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> make_env(const env_changes& changes)
+{
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string kv = *e;
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos)
+            vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : changes) {
+        if (v.empty())
+            vars.erase(k);
+        else
+            vars[k] = v;
+    }
+    std::vector<std::string> out;
+    for (const auto& [k, v] : vars)
+        out.push_back(k + "=" + v);
+    return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v)
+{
+    std::vector<char*> out;
+    for (auto& s : v)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+}  // namespace
+
+std::string temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/rt-test-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr)
+        return "";
+    return templ;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+child::child(const std::vector<std::string>& argv, const env_changes& env, const std::string& cwd)
+{
+    const std::string dir = temp_dir();
+    out_path_ = dir + "/out";
+    err_path_ = dir + "/err";
+    std::vector<std::string> args = argv;
+    std::vector<std::string> envs = make_env(env);
+    auto cargs = c_strings(args);
+    auto cenv = c_strings(envs);
+    pid_ = fork();
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
+        // A test runner may ignore SIGINT; the programs must see it.
+        ::signal(SIGINT, SIG_DFL);
+        execve(args[0].c_str(), cargs.data(), cenv.data());
+        _exit(127);
+    }
+}
+
+child::~child()
+{
+    if (!done_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool child::running()
+{
+    if (done_)
+        return false;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        done_ = true;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return false;
+    }
+    return true;
+}
+
+void child::signal(int sig)
+{
+    if (!done_)
+        kill(pid_, sig);
+}
+
+run_result child::wait(std::chrono::milliseconds limit)
+{
+    run_result r;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running()) {
+        if (std::chrono::steady_clock::now() > end) {
+            r.timed_out = true;
+            kill(pid_, SIGKILL);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    r.status = status_;
+    r.out = slurp(out_path_);
+    r.err = slurp(err_path_);
+    return r;
+}
+
+run_result run(const std::vector<std::string>& argv, const env_changes& env,
+               const std::string& cwd, std::chrono::milliseconds limit)
+{
+    child c(argv, env, cwd);
+    return c.wait(limit);
+}
+
+xserver::xserver(int depth, int w, int h)
+{
+    // A display number of our own: from the process id, so parallel tests differ.
+    for (int attempt = 0; attempt < 20 && !ok_; ++attempt) {
+        const int n = 100 + (getpid() * 7 + attempt * 13) % 800;
+        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
+            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+            continue;
+        display_ = ":" + std::to_string(n);
+        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(depth);
+        server_ = std::make_unique<child>(
+            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", screen, "-noreset",
+                                     "-nolisten", "tcp"},
+            env_changes{}, "");
+        for (int i = 0; i < 200 && server_->running(); ++i) {
+            if (client({"/usr/bin/xdpyinfo"}).status == 0) {
+                ok_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(25ms);
+        }
+        if (!ok_)
+            server_.reset();
+    }
+}
+
+xserver::~xserver()
+{
+    if (server_) {
+        server_->signal(SIGTERM);
+        server_->wait(5s);
+    }
+}
+
+run_result xserver::client(const std::vector<std::string>& argv)
+{
+    return run(argv, {{"DISPLAY", display_}}, "", 10s);
+}
+
+std::string xserver::wait_window(const std::string& name, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const run_result r = client({"/usr/bin/xdotool", "search", "--name", name});
+        if (r.status == 0 && !r.out.empty())
+            return lines_of(r.out).front();
+        std::this_thread::sleep_for(50ms);
+    }
+    return "";
+}

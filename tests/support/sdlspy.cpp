@@ -1,0 +1,107 @@
+// A library the tests preload into the real programs to watch and steer their
+// SDL calls: it captures presented frames, ends a run after a number of
+// frames, forces the depth asked of SDL and fails chosen allocations.
+// Settings come from SPY_* environment variables of the test.
+#include <SDL.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" void* __libc_calloc(size_t nmemb, size_t size);
+
+namespace {
+long frame_count = 0;
+
+long env_long(const char* name, long fallback)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+template <typename Fn>
+Fn real(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+bool wanted(long n)
+{
+    const char* list = std::getenv("SPY_CAPTURE_FRAMES");
+    if (list == nullptr)
+        return false;
+    const std::string s = std::string(",") + list + ",";
+    return s.find("," + std::to_string(n) + ",") != std::string::npos;
+}
+
+// Writes "RTF w h bytes_per_pixel Rmask Gmask Bmask\n" and the rows.
+void capture(SDL_Surface* s, long n)
+{
+    const char* dir = std::getenv("SPY_CAPTURE_DIR");
+    if (dir == nullptr || !wanted(n))
+        return;
+    const std::string path = std::string(dir) + "/frame-" + std::to_string(n) + ".raw";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return;
+    const SDL_PixelFormat* fmt = s->format;
+    std::fprintf(f, "RTF %d %d %d %u %u %u\n", s->w, s->h, fmt->BytesPerPixel, fmt->Rmask,
+                 fmt->Gmask, fmt->Bmask);
+    const bool locked = real<int (*)(SDL_Surface*)>("SDL_LockSurface")(s) == 0;
+    const auto* pixels = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 0; y < s->h; ++y)
+        std::fwrite(pixels + y * s->pitch, fmt->BytesPerPixel, s->w, f);
+    if (locked)
+        real<void (*)(SDL_Surface*)>("SDL_UnlockSurface")(s);
+    std::fclose(f);
+}
+
+void presented(SDL_Surface* s)
+{
+    ++frame_count;
+    capture(s, frame_count);
+    const long quit_after = env_long("SPY_QUIT_AFTER", 0);
+    if (quit_after > 0 && frame_count == quit_after) {
+        SDL_Event quit;
+        std::memset(&quit, 0, sizeof quit);
+        quit.type = SDL_QUIT;
+        real<int (*)(SDL_Event*)>("SDL_PushEvent")(&quit);
+    }
+}
+}  // namespace
+
+extern "C" {
+
+SDL_Surface* SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags)
+{
+    return real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode")(
+        w, h, static_cast<int>(env_long("SPY_FORCE_BPP", bpp)), flags);
+}
+
+int SDL_Flip(SDL_Surface* s)
+{
+    presented(s);
+    return real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
+}
+
+void SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    if (x == 0 && y == 0 && w == 0 && h == 0)
+        presented(s);
+    real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(s, x, y, w, h);
+}
+
+// Fails the one allocation of exactly SPY_FAIL_CALLOC elements of
+// SPY_FAIL_CALLOC_SIZE bytes.
+void* calloc(size_t nmemb, size_t size)
+{
+    static const long fail_n = env_long("SPY_FAIL_CALLOC", -1);
+    static const long fail_size = env_long("SPY_FAIL_CALLOC_SIZE", -1);
+    if (static_cast<long>(nmemb) == fail_n && static_cast<long>(size) == fail_size)
+        return nullptr;
+    return __libc_calloc(nmemb, size);
+}
+}
