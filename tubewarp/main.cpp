@@ -1,31 +1,49 @@
-// tubewarp: a flight through an endless textured tube.
+// tubewarp: a flight through an endless textured tube, drawn 8 x 8 pixels at
+// a time from rays cast through a coarse grid. Prints a run report at the end.
+#include "camera.h"
 #include "fps.h"
 #include "main.h"
+#include "texture.h"
 #include "xutils.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-word* texture = nullptr;
-float alpha[kGrid][kGrid];
-float zede[kGrid][kGrid];
+namespace {
+constexpr int kDepth = 16;
+constexpr size_t kReasonSize = 256;
 
-void do_precalc(float, float, float, float, float, float, float, float, float, float, float, float) {}
-void refresh() {}
-
-int main(int argc, char** argv)
+void refuse_depth()
 {
-    (void)argc;
-    init_x(0, 0, 256, 257, 16, argv[0]);
-    if (depth != 16) {
-        std::fputs("Erreur :\n", stderr);
-        std::fprintf(stderr, "  Vos couleurs sont codees sur %d bits\n", depth);
-        std::fputs("  La demo code les couleurs sur 16 bits\n", stderr);
+    std::fputs("Erreur :\n", stderr);
+    std::fprintf(stderr, "  Vos couleurs sont codees sur %d bits\n", depth);
+    std::fputs("  La demo code les couleurs sur 16 bits\n", stderr);
+    close_x();
+    std::exit(1);
+}
+}  // namespace
+
+int main(int /*argc*/, char** argv)
+{
+    camera_state camera;
+
+    init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0]);
+    if (depth != kDepth)
+        refuse_depth();
+
+    char why[kReasonSize];
+    texture = load_texture(kTextureFile, why, sizeof why);
+    if (texture == nullptr) {
         close_x();
+        std::fprintf(stderr, "%s\n", why);
         std::exit(1);
     }
+
     init_fps();
     while (event_x()) {
+        const camera_view v = advance_camera(camera);
+        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
+                   v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         refresh();
         update_x();
         next_fps();

@@ -1,0 +1,14 @@
+// Loading the tube texture from its raw file: 128 x 128 texels of 16 bits,
+// least significant byte first, no header.
+#pragma once
+
+#include "main.h"
+
+#include <cstddef>
+
+constexpr const char* kTextureFile = "texture.data";
+
+// Takes a kTextureBytes buffer from the heap, fills it with the file's first
+// kTextureBytes bytes and puts the texels in host order. Bytes past those are
+// ignored. On failure returns nullptr and leaves a one-line reason in why.
+word* load_texture(const char* name, char* why, size_t why_size);
