@@ -1,0 +1,81 @@
+// The two raw data formats of the demos, image.raw and texture.data: their
+// sizes, the 5-6-5 packing of a colour and the byte order of each file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ByteOrder { most_significant_first, least_significant_first };
+
+// One raw format: a headerless grid of 16-bit 5-6-5 words (bits 15-11 red,
+// 10-5 green, 4-0 blue) in row order, each word stored in `order`.
+struct RawFormat {
+    const char* file_name;
+    int width;
+    int height;
+    ByteOrder order;
+};
+
+// ringspin's background picture.
+constexpr RawFormat kImageFormat{"image.raw", 320, 100, ByteOrder::most_significant_first};
+// tubewarp's tube texture: 128 columns go once around the tube, 128 rows repeat along it.
+constexpr RawFormat kTextureFormat{"texture.data", 128, 128, ByteOrder::least_significant_first};
+
+constexpr size_t kBytesPerWord = 2;
+
+constexpr size_t word_count(const RawFormat& format)
+{
+    return static_cast<size_t>(format.width) * static_cast<size_t>(format.height);
+}
+
+constexpr size_t byte_size(const RawFormat& format)
+{
+    return word_count(format) * kBytesPerWord;
+}
+
+struct Rgb8 {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+inline bool operator==(Rgb8 a, Rgb8 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+inline bool operator!=(Rgb8 a, Rgb8 b) { return !(a == b); }
+
+// An 8-bit RGB picture, rows back to back.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb8> pixels;
+
+    Picture() = default;
+    Picture(int w, int h, Rgb8 fill = Rgb8{0, 0, 0});
+    Rgb8& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    Rgb8 at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// Rounds each 8-bit component to the nearest 5- or 6-bit level.
+uint16_t pack_rgb565(Rgb8 colour);
+// Widens by repeating the top bits into the low ones, so 0xFFFF is full white
+// and pack_rgb565(unpack_rgb565(w)) == w for every word.
+Rgb8 unpack_rgb565(uint16_t word);
+
+// The two bytes of one word in the given order.
+void store_word(uint16_t word, ByteOrder order, uint8_t* bytes);
+uint16_t load_word(const uint8_t* bytes, ByteOrder order);
+
+// A picture of exactly format.width x format.height pixels to the file's bytes.
+std::vector<uint8_t> encode_picture(const RawFormat& format, const Picture& picture);
+// The file's bytes (exactly byte_size(format) of them) back to a picture.
+Picture decode_picture(const RawFormat& format, const std::vector<uint8_t>& bytes);
+
+// Reads a whole file. On failure returns false and says why in `error`.
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes to a temporary file in the same directory and renames it over
+// `path`, so a failed write never leaves a half-written file behind.
+// On failure returns false and says why in `error`; the temporary is gone.
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string& error);
