@@ -1,0 +1,154 @@
+// ringtube-convert: turns pictures into the demos' raw data files and back,
+// and writes the default files.
+#include "default_data.h"
+#include "picture_io.h"
+#include "rawformats.h"
+#include "resample.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr const char* kProgram = "ringtube-convert";
+
+constexpr const char* kUsage =
+    "Usage: ringtube-convert COMMAND ARGUMENTS...\n"
+    "Converts pictures to and from the raw data files of ringspin and tubewarp.\n"
+    "\n"
+    "Commands:\n"
+    "  to-image IN OUT.raw [--crop]     picture (PNG, JPEG, BMP, ...) to a 320 x 100 image.raw\n"
+    "  to-texture IN OUT.data [--crop]  picture to a 128 x 128 texture.data\n"
+    "  from-image IN.raw OUT.png        image.raw to a PNG picture\n"
+    "  from-texture IN.data OUT.png     texture.data to a PNG picture\n"
+    "  defaults DIR                     write the default image.raw and texture.data into DIR\n"
+    "  --help                           show this text\n"
+    "\n"
+    "Resizing is an area average: each output pixel is the mean of the part of the\n"
+    "input it covers; when enlarging, input pixels simply grow. Without --crop the\n"
+    "whole picture is stretched to the size. With --crop the largest centred part\n"
+    "with the proportions of the shown result is cut out first, so nothing is\n"
+    "distorted: 16:10 for image.raw, whose 100 lines fill every second line of a\n"
+    "320 x 200 screen, and square for texture.data.\n"
+    "\n"
+    "Colours are rounded to the nearest 5-6-5 value (red 5 bits, green 6, blue 5);\n"
+    "translucent pixels are laid over black. image.raw stores each 16-bit word most\n"
+    "significant byte first, texture.data least significant byte first; neither has\n"
+    "a header. PNG output widens 5-6-5 colours to the full 0-255 range.\n"
+    "\n"
+    "Every output is written to a temporary file beside it and renamed into place,\n"
+    "so a failed run leaves no partial file. Exit status: 0 on success, 1 when a\n"
+    "file cannot be read or written, 2 on a usage error.\n";
+
+// How a raw format's picture is seen on screen, for --crop.
+struct Target {
+    const RawFormat* format;
+    int shown_width;
+    int shown_height;
+};
+
+constexpr Target kImageTarget{&kImageFormat, 320, 200};
+constexpr Target kTextureTarget{&kTextureFormat, 128, 128};
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return kFailed;
+}
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
+                 kProgram);
+    return kUsageError;
+}
+
+int picture_to_raw(const Target& target, const std::string& in, const std::string& out, bool crop)
+{
+    Picture picture;
+    std::string error;
+    if (!load_picture(in, picture, error))
+        return fail(error);
+    if (crop)
+        picture = cut(picture, centred_region(picture.width, picture.height, target.shown_width,
+                                              target.shown_height));
+    const RawFormat& format = *target.format;
+    picture = scale_area_average(picture, format.width, format.height);
+    if (!write_file_atomically(out, encode_picture(format, picture), error))
+        return fail(error);
+    return kOk;
+}
+
+int raw_to_png(const RawFormat& format, const std::string& in, const std::string& out)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_file(in, bytes, error))
+        return fail(error);
+    if (bytes.size() != byte_size(format))
+        return fail("'" + in + "' holds " + std::to_string(bytes.size()) + " bytes; " + format.file_name
+                    + " files hold exactly " + std::to_string(byte_size(format)));
+    if (!save_png(out, decode_picture(format, bytes), error))
+        return fail(error);
+    return kOk;
+}
+
+int write_defaults(const std::string& dir)
+{
+    std::string error;
+    if (!write_default_files(dir, error))
+        return fail(error);
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    bool crop = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return kOk;
+        }
+        if (arg == "--crop")
+            crop = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            return usage_error("unknown option '" + arg + "'");
+        else
+            args.push_back(arg);
+    }
+    if (args.empty())
+        return usage_error("no command given");
+
+    const std::string& command = args[0];
+    const size_t operands = args.size() - 1;
+    const bool converts_a_picture = command == "to-image" || command == "to-texture";
+    if (crop && !converts_a_picture)
+        return usage_error("--crop goes only with to-image and to-texture");
+
+    if (converts_a_picture || command == "from-image" || command == "from-texture") {
+        if (operands != 2)
+            return usage_error(command + " takes an input and an output file");
+        if (command == "to-image")
+            return picture_to_raw(kImageTarget, args[1], args[2], crop);
+        if (command == "to-texture")
+            return picture_to_raw(kTextureTarget, args[1], args[2], crop);
+        if (command == "from-image")
+            return raw_to_png(kImageFormat, args[1], args[2]);
+        return raw_to_png(kTextureFormat, args[1], args[2]);
+    }
+    if (command == "defaults") {
+        if (operands != 1)
+            return usage_error("defaults takes one directory");
+        return write_defaults(args[1]);
+    }
+    return usage_error("unknown command '" + command + "'");
+}
