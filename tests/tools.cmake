@@ -11,3 +11,12 @@ target_link_libraries(tools_resample_test PRIVATE resample)
 
 rt_unit_test(tools_picture_io_test tools_picture_io_test.cpp)
 target_link_libraries(tools_picture_io_test PRIVATE picture_io)
+
+# The converter run as a program, on real files.
+add_executable(tools_convert_test tools_convert_test.cpp)
+target_link_libraries(tools_convert_test PRIVATE GTest::gtest_main picture_io default_data PkgConfig::SDL)
+target_compile_definitions(tools_convert_test PRIVATE
+  RT_CONVERT="$<TARGET_FILE:ringtube-convert>"
+  RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-convert>")
+add_dependencies(tools_convert_test ringtube-convert data_files)
+gtest_discover_tests(tools_convert_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)

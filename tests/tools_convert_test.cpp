@@ -1,0 +1,269 @@
+// End-to-end tests of ringtube-convert: the program is run as a user would,
+// with real files in a scratch directory.
+#include "default_data.h"
+#include "picture_io.h"
+#include "rawformats.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("rt-convert-" + std::to_string(getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs the converter; its output is captured away from the directories under test.
+Result convert(const std::vector<std::string>& args)
+{
+    static const fs::path capture = scratch("capture");
+    std::string command = "'" RT_CONVERT "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " >'" + (capture / "out").string() + "' 2>'" + (capture / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture / "out"), slurp(capture / "err")};
+}
+
+std::set<std::string> listing(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.insert(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+// A picture whose colours all survive 5-6-5 exactly.
+Picture representable(int width, int height, uint32_t seed)
+{
+    Picture p(width, height);
+    uint32_t state = seed;
+    for (Rgb8& c : p.pixels) {
+        state = state * 1664525u + 1013904223u;
+        c = unpack_rgb565(static_cast<uint16_t>(state >> 16));
+    }
+    return p;
+}
+
+bool save_bmp(const std::string& path, const Picture& p)
+{
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, p.width, p.height, 32, 0x00FF0000, 0x0000FF00,
+                                          0x000000FF, 0);
+    if (s == nullptr)
+        return false;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const Rgb8 c = p.at(x, y);
+            const Uint32 v = SDL_MapRGB(s->format, c.r, c.g, c.b);
+            std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &v, sizeof v);
+        }
+    const bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+TEST(tools_convert, RoundTripTable)
+{
+    struct Case {
+        const char* name;
+        const RawFormat* format;
+        const char* to;
+        const char* from;
+        bool bmp;        // input as BMP instead of PNG
+        int block_x;     // each wanted pixel is a block_x x block_y block of the input
+        int block_y;
+        int pad_x;       // a frame of other colours around it, which --crop must cut off
+        int pad_y;
+        bool crop;
+    };
+    const Case cases[] = {
+        {"image, PNG of the same size", &kImageFormat, "to-image", "from-image", false, 1, 1, 0, 0, false},
+        {"texture, PNG of the same size", &kTextureFormat, "to-texture", "from-texture", false, 1, 1, 0, 0, false},
+        {"image, BMP input", &kImageFormat, "to-image", "from-image", true, 1, 1, 0, 0, false},
+        {"texture, BMP input", &kTextureFormat, "to-texture", "from-texture", true, 1, 1, 0, 0, false},
+        {"image from twice the size", &kImageFormat, "to-image", "from-image", false, 2, 2, 0, 0, false},
+        {"texture from three times the size", &kTextureFormat, "to-texture", "from-texture", false, 3, 3, 0, 0, false},
+        {"image cut to 16:10 from a wider picture", &kImageFormat, "to-image", "from-image", false, 1, 2, 40, 0, true},
+        {"texture cut square from a landscape", &kTextureFormat, "to-texture", "from-texture", false, 1, 1, 64, 0, true},
+        {"texture cut square from a portrait", &kTextureFormat, "to-texture", "from-texture", false, 2, 2, 0, 30, true},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch("round-trip");
+        const RawFormat& f = *c.format;
+        const Picture wanted = representable(f.width, f.height, seed++);
+        Picture input(f.width * c.block_x + 2 * c.pad_x, f.height * c.block_y + 2 * c.pad_y, Rgb8{0, 255, 0});
+        for (int y = 0; y < f.height * c.block_y; ++y)
+            for (int x = 0; x < f.width * c.block_x; ++x)
+                input.at(c.pad_x + x, c.pad_y + y) = wanted.at(x / c.block_x, y / c.block_y);
+
+        const std::string in = (dir / (c.bmp ? "in.bmp" : "in.png")).string();
+        std::string error;
+        ASSERT_TRUE(c.bmp ? save_bmp(in, input) : save_png(in, input, error)) << error;
+        const std::string raw = (dir / f.file_name).string();
+        std::vector<std::string> args{c.to, in, raw};
+        if (c.crop)
+            args.push_back("--crop");
+        const Result to = convert(args);
+        ASSERT_EQ(to.status, 0) << to.err;
+        EXPECT_EQ(to.err, "");
+
+        // The words in the file's own byte order.
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(read_file(raw, bytes, error)) << error;
+        ASSERT_EQ(bytes.size(), byte_size(f));
+        const bool big_endian = &f == &kImageFormat;
+        for (size_t i = 0; i < word_count(f); ++i) {
+            const uint16_t w = pack_rgb565(wanted.pixels[i]);
+            const uint8_t first = static_cast<uint8_t>(big_endian ? w >> 8 : w & 0xFF);
+            const uint8_t second = static_cast<uint8_t>(big_endian ? w & 0xFF : w >> 8);
+            ASSERT_EQ(bytes[2 * i], first) << "word " << i;
+            ASSERT_EQ(bytes[2 * i + 1], second) << "word " << i;
+        }
+
+        const std::string png = (dir / "back.png").string();
+        const Result from = convert({c.from, raw, png});
+        ASSERT_EQ(from.status, 0) << from.err;
+        Picture back;
+        ASSERT_TRUE(load_picture(png, back, error)) << error;
+        ASSERT_EQ(back.width, f.width);
+        ASSERT_EQ(back.height, f.height);
+        EXPECT_TRUE(back.pixels == wanted.pixels);
+        EXPECT_EQ(listing(dir), (std::set<std::string>{fs::path(in).filename().string(), f.file_name, "back.png"}));
+    }
+}
+
+TEST(tools_convert, ErrorTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // "S" is replaced by the scratch directory
+        int status;
+        std::string named;               // must appear in the message, after replacing "S"
+    };
+    const std::vector<Case> cases = {
+        {"missing input", {"to-image", "S/missing.png", "S/out/x.raw"}, 1, "S/missing.png"},
+        {"input is not a picture", {"to-texture", "S/notes.txt", "S/out/x.data"}, 1, "S/notes.txt"},
+        {"input is a directory", {"to-image", "S/out", "S/out/x.raw"}, 1, "S/out"},
+        {"raw image too short", {"from-image", "S/short.raw", "S/out/x.png"}, 1, "S/short.raw"},
+        {"texture given as image", {"from-image", "S/t.data", "S/out/x.png"}, 1, "S/t.data"},
+        {"image given as texture", {"from-texture", "S/i.raw", "S/out/x.png"}, 1, "S/i.raw"},
+        {"missing raw input", {"from-texture", "S/none.data", "S/out/x.png"}, 1, "S/none.data"},
+        {"output directory missing", {"to-image", "S/in.png", "S/out/missing/x.raw"}, 1, "S/out/missing/x.raw"},
+        {"output directory read-only", {"to-image", "S/in.png", "S/locked/x.raw"}, 1, "S/locked/x.raw"},
+        {"output under a plain file", {"from-texture", "S/t.data", "S/file/x.png"}, 1, "S/file/x.png"},
+        {"output is a directory", {"from-image", "S/i.raw", "S/out"}, 1, "S/out"},
+        {"defaults into a missing directory", {"defaults", "S/out/missing"}, 1, "S/out/missing"},
+        {"no command", {}, 2, "--help"},
+        {"unknown command", {"to-jpeg", "S/in.png", "S/out/x.jpg"}, 2, "to-jpeg"},
+        {"too few operands", {"to-image", "S/in.png"}, 2, "--help"},
+        {"too many operands", {"from-image", "S/i.raw", "S/out/a.png", "S/out/b.png"}, 2, "--help"},
+        {"--crop where it means nothing", {"from-image", "S/i.raw", "S/out/x.png", "--crop"}, 2, "--crop"},
+        {"unknown option", {"to-image", "--bogus", "S/in.png", "S/out/x.raw"}, 2, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path s = scratch("errors");
+        std::string error;
+        ASSERT_TRUE(save_png((s / "in.png").string(), Picture(10, 10, Rgb8{9, 9, 9}), error)) << error;
+        std::ofstream(s / "notes.txt") << "a shopping list, not a picture\n";
+        std::ofstream(s / "short.raw") << std::string(100, 'x');
+        std::ofstream(s / "t.data") << std::string(byte_size(kTextureFormat), '\0');
+        std::ofstream(s / "i.raw") << std::string(byte_size(kImageFormat), '\0');
+        std::ofstream(s / "file") << "x";
+        fs::create_directory(s / "out");
+        fs::create_directory(s / "locked");
+        chmod((s / "locked").c_str(), 0555);
+        if (c.named == "S/locked/x.raw" && access((s / "locked").c_str(), W_OK) == 0) {
+            chmod((s / "locked").c_str(), 0755);
+            continue;  // the super-user writes anywhere; the other output rows still run
+        }
+        const std::set<std::string> before = listing(s);
+
+        const auto here = [&](std::string text) {
+            if (text.rfind("S/", 0) == 0)
+                text = s.string() + text.substr(1);
+            return text;
+        };
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(here(a));
+        const Result r = convert(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(listing(s), before);  // no output, no temporary file
+        chmod((s / "locked").c_str(), 0755);
+    }
+}
+
+TEST(tools_convert, FailedConversionKeepsTheOldOutput)
+{
+    const fs::path s = scratch("keep");
+    std::ofstream(s / "notes.txt") << "not a picture\n";
+    std::ofstream(s / "image.raw") << "the old contents";
+    const Result r = convert({"to-image", (s / "notes.txt").string(), (s / "image.raw").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(s / "image.raw"), "the old contents");
+    EXPECT_EQ(listing(s), (std::set<std::string>{"notes.txt", "image.raw"}));
+}
+
+TEST(tools_convert, HelpDescribesEveryCommand)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Result r = convert({option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (const char* word : {"Usage: ringtube-convert", "to-image", "to-texture", "from-image", "from-texture",
+                                 "defaults", "--crop", "320 x 100", "128 x 128", "most\nsignificant byte first",
+                                 "least significant byte first", "area average"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+// The converter's defaults and the files the build put beside the programs are the same bytes.
+TEST(tools_convert, DefaultsMatchTheBuiltFiles)
+{
+    const fs::path s = scratch("defaults");
+    const Result r = convert({"defaults", s.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(s), (std::set<std::string>{"image.raw", "texture.data"}));
+    const fs::path bin = RT_BIN_DIR;
+    for (const char* name : {"image.raw", "texture.data"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(slurp(s / name), slurp(bin / name));
+    }
+    const auto image = encode_picture(kImageFormat, make_default_image());
+    EXPECT_EQ(slurp(s / "image.raw"), std::string(image.begin(), image.end()));
+}
+
+}  // namespace
