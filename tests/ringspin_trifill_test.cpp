@@ -1,0 +1,374 @@
+// The flat triangle filler at both depths: which pixels of which even lines
+// a triangle gets, the colour packings, and that no vertex, however far
+// outside the 320 x 200 buffer, makes it write anywhere else.
+#include "trifill.h"
+#include "xutils.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr int kPixels = kBufferWidth * kBufferHeight;
+constexpr int kGuardWords = 4096;  // untouchable 32-bit words on each side of buffer
+constexpr uint8_t kGuardByte = 0xA5;
+constexpr uint8_t kWhite = 255;
+
+// Room for a 32-bit frame between the guards; a 16-bit frame leaves more guard.
+uint32_t storage[kGuardWords + kPixels + kGuardWords];
+
+struct filler {
+    const char* name;
+    trifill_fn fill;
+    int bytes;  // per pixel
+};
+const filler kFillers[] = {{"trifill16", trifill16, 2}, {"trifill32", trifill32, 4}};
+
+struct run {
+    int y, first, last;
+    bool operator==(const run& o) const { return y == o.y && first == o.first && last == o.last; }
+};
+
+std::ostream& operator<<(std::ostream& os, const run& r)
+{
+    return os << "{line " << r.y << ": " << r.first << "-" << r.last << "}";
+}
+
+struct vertex {
+    int x, y;
+};
+
+// Points buffer into storage, fills the frame of f's depth with the byte
+// fill and everything around it with kGuardByte.
+void prepare(const filler& f, uint8_t fill)
+{
+    std::memset(storage, kGuardByte, sizeof storage);
+    buffer = reinterpret_cast<uint8_t*>(storage + kGuardWords);
+    std::memset(buffer, fill, size_t(kPixels) * f.bytes);
+}
+
+bool guards_intact(const filler& f)
+{
+    const auto* first = reinterpret_cast<const uint8_t*>(storage);
+    const auto* last = first + sizeof storage;
+    for (const uint8_t* p = first; p < buffer; ++p)
+        if (*p != kGuardByte)
+            return false;
+    for (const uint8_t* p = buffer + size_t(kPixels) * f.bytes; p < last; ++p)
+        if (*p != kGuardByte)
+            return false;
+    return true;
+}
+
+uint32_t pixel(const filler& f, int x, int y)
+{
+    const size_t at = (size_t(y) * kBufferWidth + x) * f.bytes;
+    if (f.bytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, buffer + at, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, buffer + at, 4);
+    return v;
+}
+
+// The painted runs of a buffer cleared to zero, line by line.
+std::vector<run> runs(const filler& f)
+{
+    std::vector<run> out;
+    for (int y = 0; y < kBufferHeight; ++y) {
+        int x = 0;
+        while (x < kBufferWidth) {
+            if (pixel(f, x, y) == 0) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < kBufferWidth && pixel(f, x, y) != 0)
+                ++x;
+            out.push_back({y, first, x - 1});
+        }
+    }
+    return out;
+}
+
+std::vector<run> draw(const filler& f, vertex a, vertex b, vertex c)
+{
+    prepare(f, 0);
+    f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
+    EXPECT_TRUE(guards_intact(f)) << f.name;
+    return runs(f);
+}
+
+struct shape_case {
+    const char* what;
+    vertex a, b, c;
+    std::vector<run> painted;
+};
+
+TEST(TorusTrifill, PaintsTheEvenLinesOfTheTable)
+{
+    const shape_case cases[] = {
+        {"all on one line", {10, 10}, {100, 10}, {50, 10}, {}},
+        {"all on one odd line", {10, 11}, {100, 11}, {50, 11}, {}},
+        {"apex only", {10, 4}, {20, 5}, {0, 5}, {{4, 10, 10}}},
+        {"odd line and the line below", {20, 5}, {10, 6}, {30, 6}, {}},
+        {"flat bottom",
+         {20, 5}, {10, 15}, {30, 15},
+         {{6, 19, 21}, {8, 17, 23}, {10, 15, 25}, {12, 13, 27}, {14, 11, 29}}},
+        {"flat top on an even line",
+         {10, 4}, {30, 4}, {20, 14},
+         {{4, 10, 30}, {6, 12, 28}, {8, 14, 26}, {10, 16, 24}, {12, 18, 22}}},
+        // The long edge, from the vertex passed first among the top two,
+        // stands one line's step behind on every line.
+        {"flat top on an odd line",
+         {10, 5}, {30, 5}, {20, 15},
+         {{6, 10, 29}, {8, 12, 27}, {10, 14, 25}, {12, 16, 23}, {14, 18, 21}}},
+        {"flat top on an odd line, right corner first",
+         {30, 5}, {10, 5}, {20, 15},
+         {{6, 11, 30}, {8, 13, 28}, {10, 15, 26}, {12, 17, 24}, {14, 19, 22}}},
+        {"flat top on an odd line, bottom first",
+         {20, 15}, {10, 5}, {30, 5},
+         {{6, 10, 29}, {8, 12, 27}, {10, 14, 25}, {12, 16, 23}, {14, 18, 21}}},
+    };
+    for (const filler& f : kFillers) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted) << f.name << ": " << c.what;
+        }
+    }
+}
+
+TEST(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
+{
+    std::vector<std::array<vertex, 3>> triangles = {
+        {{{20, 5}, {10, 15}, {31, 16}}},
+        {{{3, 2}, {300, 101}, {150, 197}}},
+        {{{160, 150}, {160, 146}, {190, 139}}},
+        {{{64, 4}, {256, 100}, {65, 196}}},
+    };
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> rx(0, kBufferWidth - 1), ry(0, kBufferHeight - 1);
+    while (triangles.size() < 200) {
+        std::array<vertex, 3> t = {{{rx(random), ry(random)}, {rx(random), ry(random)}, {rx(random), ry(random)}}};
+        if (t[0].y != t[1].y && t[0].y != t[2].y && t[1].y != t[2].y)
+            triangles.push_back(t);
+    }
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const filler& f : kFillers) {
+        for (size_t n = 0; n < triangles.size(); ++n) {
+            const auto& t = triangles[n];
+            const auto first = draw(f, t[0], t[1], t[2]);
+            for (const auto& o : orders)
+                EXPECT_EQ(draw(f, t[o[0]], t[o[1]], t[o[2]]), first)
+                    << f.name << ", triangle " << n << ", order " << o[0] << o[1] << o[2];
+        }
+    }
+}
+
+TEST(TorusTrifill, PacksTheColourOnceForEachDepth)
+{
+    const struct {
+        uint8_t r, g, b;
+        uint32_t at16, at32;
+    } cases[] = {
+        {255, 128, 64, 0xFC08, 0x00FF8040},
+        {7, 3, 7, 0x0000, 0x00070307},
+        {8, 4, 8, 0x0821, 0x00080408},
+        {255, 255, 255, 0xFFFF, 0x00FFFFFF},
+        {0, 0, 0, 0x0000, 0x00000000},
+    };
+    for (const filler& f : kFillers) {
+        for (const auto& c : cases) {
+            prepare(f, 0x5A);  // so that a colour packed to 0 shows as written
+            f.fill(10, 4, 30, 4, 20, 14, c.r, c.g, c.b);
+            const uint32_t want = f.bytes == 2 ? c.at16 : c.at32;
+            EXPECT_EQ(pixel(f, 20, 4), want) << f.name << " colour " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+            EXPECT_EQ(pixel(f, 18, 12), want) << f.name;
+            EXPECT_EQ(pixel(f, 17, 12), f.bytes == 2 ? 0x5A5Au : 0x5A5A5A5Au) << f.name;
+        }
+    }
+}
+
+// The description of the filler, written out plainly on a canvas large enough
+// that nothing needs clipping. Reference for the clipped filler.
+constexpr int kMargin = 512;
+constexpr int kCanvasWidth = kBufferWidth + 2 * kMargin;
+constexpr int kCanvasHeight = kBufferHeight + 2 * kMargin;
+uint8_t canvas[kCanvasHeight][kCanvasWidth];
+
+void reference_fill(int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    std::memset(canvas, 0, sizeof canvas);
+    if (y1 > y2) { std::swap(x1, x2); std::swap(y1, y2); }
+    if (y1 > y3) { std::swap(x1, x3); std::swap(y1, y3); }
+    if (y2 > y3) { std::swap(x2, x3); std::swap(y2, y3); }
+    float pente1 = 0, pente2 = 0, pente3 = 0;
+    if (y3 != y1) pente1 = float(x3 - x1) / float(y3 - y1);
+    if (y2 != y1) pente2 = float(x2 - x1) / float(y2 - y1);
+    if (y3 != y2) pente3 = float(x3 - x2) / float(y3 - y2);
+    auto span = [](int yy, float a, float b) {
+        int xxx1 = int(a), xxx2 = int(b);
+        if (xxx1 > xxx2) std::swap(xxx1, xxx2);
+        for (int x = xxx1; x <= xxx2; ++x)
+            canvas[yy + kMargin][x + kMargin] = 1;
+    };
+    float xx1 = float(x1), xx2 = float(x1);
+    int yy = y1;
+    if (y1 != y2) {
+        if (yy & 1) { xx1 += pente1; xx2 += pente2; yy += 1; }
+        while (yy < y2) { span(yy, xx1, xx2); yy += 2; xx1 += pente1 + pente1; xx2 += pente2 + pente2; }
+    }
+    xx2 = float(x2);
+    yy = y2;
+    if (y2 == y3) return;
+    if (yy & 1) { xx2 += pente3; yy += 1; }
+    while (yy < y3) { span(yy, xx1, xx2); yy += 2; xx1 += pente1 + pente1; xx2 += pente3 + pente3; }
+}
+
+TEST(TorusTrifill, ClippingKeepsThePixelsThatLieInside)
+{
+    // Triangles reaching up to 480 pixels beyond every side of the buffer,
+    // replayable by number.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> rx(-480, kBufferWidth + 480), ry(-480, kBufferHeight + 480);
+    for (const filler& f : kFillers) {
+        for (int n = 0; n < 2000; ++n) {
+            const vertex a{rx(random), ry(random)}, b{rx(random), ry(random)}, c{rx(random), ry(random)};
+            reference_fill(a.x, a.y, b.x, b.y, c.x, c.y);
+            prepare(f, 0);
+            f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
+            ASSERT_TRUE(guards_intact(f)) << f.name << ", triangle " << n;
+            int wrong = 0;
+            for (int y = 0; y < kBufferHeight; ++y)
+                for (int x = 0; x < kBufferWidth; ++x)
+                    wrong += (pixel(f, x, y) != 0) != (canvas[y + kMargin][x + kMargin] != 0);
+            EXPECT_EQ(wrong, 0) << f.name << ", triangle " << n << ": (" << a.x << "," << a.y << ") (" << b.x
+                                << "," << b.y << ") (" << c.x << "," << c.y << ")";
+        }
+    }
+}
+
+TEST(TorusTrifill, ExactSlopesAcrossEachSideOfTheBuffer)
+{
+    // Slopes of 1, -1 and 0 step without rounding, so the runs are plain.
+    auto expected = [](int y_from, int y_to, auto first, auto last) {
+        std::vector<run> out;
+        for (int y = y_from; y <= y_to; y += 2)
+            out.push_back({y, first(y), last(y)});
+        return out;
+    };
+    const shape_case cases[] = {
+        {"across the left side", {-10, 0}, {30, 0}, {10, 20},
+         expected(0, 18, [](int y) { return std::max(0, y - 10); }, [](int y) { return 30 - y; })},
+        {"across the top", {10, -20}, {10, 44}, {74, 44},
+         expected(0, 42, [](int) { return 10; }, [](int y) { return 30 + y; })},
+        {"across the bottom", {100, 180}, {100, 260}, {180, 260},
+         expected(180, 198, [](int) { return 100; }, [](int y) { return y - 80; })},
+        {"across the right side", {300, 10}, {300, 50}, {340, 50},
+         expected(10, 48, [](int) { return 300; }, [](int y) { return std::min(319, y + 290); })},
+        {"odd flat top across the left side", {-11, 5}, {29, 5}, {9, 25},
+         // The lagging long edge: x = -11 + (y - 6) on line y.
+         expected(6, 24, [](int y) { return std::max(0, y - 17); }, [](int y) { return 29 - (y - 5); })},
+    };
+    for (const filler& f : kFillers)
+        for (const auto& c : cases)
+            EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted) << f.name << ": " << c.what;
+}
+
+TEST(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
+{
+    constexpr int kMin = INT_MIN, kMax = INT_MAX;
+    const struct {
+        vertex a, b, c;
+        bool reaches_buffer;
+    } cases[] = {
+        // A step of 2 pixels a line pair is lost against 2^31 in float: the
+        // sloped edge never leaves its vertex, and the triangle stays a sliver.
+        {{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, false},
+        {{kMax, kMin}, {kMin, kMax}, {kMax, kMax}, false},
+        {{kMin, kMin}, {kMax, kMin}, {0, kMax}, true},
+        {{kMin, 0}, {kMax, 0}, {0, 10}, true},
+        {{kMin, 1}, {kMax, 1}, {0, 11}, true},
+        {{0, kMin}, {0, kMax}, {1, 0}, true},
+        {{kMax, kMax}, {kMax, kMax}, {kMax, kMax}, false},
+        {{kMin, kMin}, {kMin, kMin}, {kMin, kMin}, false},
+        {{-5, -100}, {-1, 300}, {-20, 50}, false},
+        {{320, -100}, {400, 300}, {1000, 50}, false},
+        {{0, 200}, {319, 200}, {160, 100000}, false},
+        {{0, -100000}, {319, 0}, {160, -1}, false},
+        {{-1000000, -1000000}, {1000000, -1000000}, {0, 1000000}, true},
+        {{10, -1073741824}, {10, 100}, {20, 100}, true},
+    };
+    for (const filler& f : kFillers) {
+        for (const auto& c : cases) {
+            const auto got = draw(f, c.a, c.b, c.c);
+            EXPECT_EQ(!got.empty(), c.reaches_buffer)
+                << f.name << ": (" << c.a.x << "," << c.a.y << ") (" << c.b.x << "," << c.b.y << ") ("
+                << c.c.x << "," << c.c.y << ")";
+            for (const run& r : got)
+                EXPECT_EQ(r.y % 2, 0) << f.name;
+        }
+    }
+}
+
+TEST(TorusTrifill, OddLinesAreNeverWritten)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> near(-2000, 2000);
+    std::uniform_int_distribution<int> any(INT_MIN, INT_MAX);
+    for (const filler& f : kFillers) {
+        prepare(f, 0x3C);
+        for (int n = 0; n < 3000; ++n) {
+            auto pick = [&] { return n % 3 == 0 ? any(random) : near(random); };
+            const int x1 = pick(), y1 = pick(), x2 = pick(), y2 = pick(), x3 = pick(), y3 = pick();
+            f.fill(x1, y1, x2, y2, x3, y3, 1, 2, 3);
+        }
+        ASSERT_TRUE(guards_intact(f)) << f.name;
+        const uint32_t untouched = f.bytes == 2 ? 0x3C3Cu : 0x3C3C3C3Cu;
+        int written = 0;
+        for (int y = 1; y < kBufferHeight; y += 2)
+            for (int x = 0; x < kBufferWidth; ++x)
+                written += pixel(f, x, y) != untouched;
+        EXPECT_EQ(written, 0) << f.name;
+    }
+}
+
+TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)
+{
+    struct edge_case {
+        float x, step;
+        int64_t n;
+    };
+    std::vector<edge_case> cases = {
+        {10.0f, 1.86e-8f, 100000},     // each step lost in rounding
+        {0.0f, 0.1f, 300000},          // through many binades from zero
+        {-1000.0f, 0.01f, 300000},     // across zero
+        {100.0f, -0.3f, 300000},       // across zero downwards
+        {1.0f, 1.5f * std::ldexp(1.0f, -23), 100000},  // every sum a tie
+        {1.0f + std::ldexp(1.0f, -23), 2.5f * std::ldexp(1.0f, -23), 100000},  // ties from an odd start
+        {3e9f, 4.3e9f, 200000},
+        {-2.1e9f, 8.6e9f, 200000},
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-30, 32);
+    std::uniform_int_distribution<int64_t> count(0, 100000);
+    for (int n = 0; n < 300; ++n)
+        cases.push_back({std::ldexp(unit(random), exponent(random)), std::ldexp(unit(random), exponent(random) / 2),
+                         count(random)});
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const auto& c = cases[n];
+        float x = c.x;
+        for (int64_t i = 0; i < c.n; ++i)
+            x += c.step;
+        EXPECT_EQ(advance_edge(c.x, c.step, c.n), x)
+            << "case " << n << ": x " << c.x << " step " << c.step << " n " << c.n;
+    }
+}
+}  // namespace
