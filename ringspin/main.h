@@ -2,6 +2,15 @@
 // frame renderer. Nothing here touches SDL; pixels reach buffer via trifill.
 #pragma once
 
+#include <cstdint>
+
 void init_3d();
 void rotate3d(float* xr, float* yr, float* zr, float ax, float ay, float az);
 void refresh();
+
+// One colour component from one normal component: truncated to int, divided
+// by 4 (truncating), minus 128, low 8 bits.
+uint8_t colour_component(float n);
+
+// Puts the renderer's angles back to 0, as before the first frame (tests).
+void reset_angles();

@@ -1,0 +1,156 @@
+// The frame renderer, watched through a recording filler: which faces reach
+// the filler with which corners and colours, in which order, and how the
+// angles advance from frame to frame.
+#include "3d.h"
+#include "main.h"
+#include "trifill.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+using call = std::array<int, 9>;  // x1, y1, x2, y2, x3, y3, r, g, b
+std::vector<call> calls;
+
+void record(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
+{
+    calls.push_back({x1, y1, x2, y2, x3, y3, r, g, b});
+}
+
+class TorusRefresh : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_3d(); }
+    void SetUp() override
+    {
+        reset_angles();
+        trifill = record;
+        calls.clear();
+        calls.reserve(kFaces);
+    }
+    static std::array<int, 2> screen_of(int vertex)
+    {
+        const point3d& p = rotated_point3d[vertex];
+        return {int(p.x) + 160, int(p.y) + 100};
+    }
+    static std::array<int, 6> corners_of(int face)
+    {
+        const triangle& t = tore_triangle[face];
+        const auto a = screen_of(int(t.a - rotated_point3d));
+        const auto b = screen_of(int(t.b - rotated_point3d));
+        const auto c = screen_of(int(t.c - rotated_point3d));
+        return {a[0], a[1], b[0], b[1], c[0], c[1]};
+    }
+};
+
+TEST_F(TorusRefresh, FirstFrameScreenPositions)
+{
+    refresh();
+    const struct {
+        int vertex, x, y;
+    } cases[] = {{0, 160, 150}, {84, 160, 4}, {168, 160, 196}};
+    for (const auto& c : cases)
+        EXPECT_EQ(screen_of(c.vertex), (std::array<int, 2>{c.x, c.y})) << "vertex " << c.vertex;
+    // With all angles 0 the transform only flips z.
+    for (int i = 0; i < kVertices; ++i) {
+        EXPECT_EQ(rotated_point3d[i].x, tore_point3d[i].x) << i;
+        EXPECT_EQ(rotated_point3d[i].y, tore_point3d[i].y) << i;
+        EXPECT_EQ(rotated_point3d[i].z, -tore_point3d[i].z) << i;
+    }
+}
+
+TEST_F(TorusRefresh, FirstFrameFaceZeroDrawnAndFace336Culled)
+{
+    refresh();
+    const call face0 = {160, 150, 160, 146, 190, 139, 147, 215, 151};
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), face0), 1);
+
+    const auto c336 = corners_of(336);
+    const auto same_corners = [&](const call& k) { return std::equal(c336.begin(), c336.end(), k.begin()); };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), same_corners), 0);
+}
+
+TEST_F(TorusRefresh, DrawsFacesFarToNearAndOnlyThoseTurnedToTheViewer)
+{
+    for (int frame = 1; frame <= 60; ++frame) {
+        calls.clear();
+        refresh();
+        // Keys ascend, each is its face's corner a, and every face is listed once.
+        std::vector<int> seen(kFaces, 0);
+        for (int n = 0; n < kFaces; ++n) {
+            const Ztriangle& e = tore_Ztriangle[n];
+            ASSERT_EQ(e.z, e.triangle->a->z) << "frame " << frame;
+            if (n > 0) {
+                ASSERT_LE(tore_Ztriangle[n - 1].z, e.z) << "frame " << frame << " position " << n;
+            }
+            ++seen[e.triangle - tore_triangle];
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kFaces) << "frame " << frame;
+
+        // The calls are the listed faces with a positive nz, in list order.
+        size_t next = 0;
+        for (int n = 0; n < kFaces; ++n) {
+            const triangle& t = *tore_Ztriangle[n].triangle;
+            const float nz = (t.a->x - t.c->x) * (t.b->y - t.c->y) - (t.a->y - t.c->y) * (t.b->x - t.c->x);
+            if (!(nz > 0))
+                continue;
+            ASSERT_LT(next, calls.size()) << "frame " << frame;
+            const auto corners = corners_of(int(&t - tore_triangle));
+            EXPECT_TRUE(std::equal(corners.begin(), corners.end(), calls[next].begin()))
+                << "frame " << frame << " call " << next;
+            ++next;
+        }
+        EXPECT_EQ(next, calls.size()) << "frame " << frame;
+
+        // Every corner on the screen, well inside the buffer; blue from a positive nz.
+        for (const call& k : calls) {
+            for (int i = 0; i < 6; i += 2) {
+                EXPECT_GE(k[i], 64);
+                EXPECT_LE(k[i], 256);
+                EXPECT_GE(k[i + 1], 4);
+                EXPECT_LE(k[i + 1], 196);
+            }
+            EXPECT_GE(k[8], 128);
+        }
+    }
+}
+
+TEST_F(TorusRefresh, EachFrameTurnsByTheSummedFloatAngles)
+{
+    float ax = 0, ay = 0, az = 0;
+    for (int frame = 1; frame <= 200; ++frame) {
+        refresh();
+        if (frame <= 5 || frame % 50 == 0) {
+            for (int i = 0; i < kVertices; ++i) {
+                point3d p = tore_point3d[i];
+                rotate3d(&p.x, &p.y, &p.z, ax, ay, az);
+                ASSERT_EQ(rotated_point3d[i].x, p.x) << "frame " << frame << " vertex " << i;
+                ASSERT_EQ(rotated_point3d[i].y, p.y) << "frame " << frame << " vertex " << i;
+                ASSERT_EQ(rotated_point3d[i].z, p.z) << "frame " << frame << " vertex " << i;
+            }
+        }
+        // Each sum in double, rounded to float, never wrapped.
+        ax = float(double(ax) + 0.06);
+        ay = float(double(ay) + 0.04);
+        az = float(double(az) + 0.08);
+    }
+}
+
+TEST(TorusColour, OneComponentOfTheNormal)
+{
+    const struct {
+        float n;
+        int colour;
+    } cases[] = {
+        {0.0f, 128},   {0.7f, 128},  {-3.9f, 128}, {-4.0f, 127},  {385.0f, 224}, {-385.0f, 32},
+        {3.9f, 128},   {4.0f, 129},  {508.0f, 255}, {512.0f, 0},  {-512.0f, 0}, {-516.0f, 255},
+        // Beyond the int range the conversion saturates instead of failing.
+        {1e30f, 127},  {-1e30f, 128}, {NAN, 128},  {INFINITY, 127}, {-INFINITY, 128},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colour_component(c.n), c.colour) << "component " << c.n;
+}
+}  // namespace
