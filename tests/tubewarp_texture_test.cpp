@@ -1,0 +1,83 @@
+// Tests of the texture loader: files of every length around 32768 bytes,
+// the byte order of the texels, and the reasons it gives when it refuses.
+#include "process.h"
+#include "texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr long kNoFile = -1;
+constexpr long kDirectory = -2;
+
+// Byte k of a test file; the first two give texel 0 the value 0xF81F.
+uint8_t file_byte(size_t k)
+{
+    if (k == 0)
+        return 0x1F;
+    if (k == 1)
+        return 0xF8;
+    return static_cast<uint8_t>(k * 7 + (k >> 8));
+}
+
+std::string make_file(const std::string& dir, long bytes)
+{
+    const std::string path = dir + "/" + kTextureFile;
+    if (bytes == kDirectory) {
+        std::filesystem::create_directory(path);
+    } else if (bytes >= 0) {
+        std::ofstream out(path, std::ios::binary);
+        for (long k = 0; k < bytes; ++k)
+            out.put(static_cast<char>(file_byte(static_cast<size_t>(k))));
+    }
+    return path;
+}
+
+struct load_case {
+    const char* name;
+    long bytes;          // file length, or kNoFile / kDirectory
+    const char* reason;  // expected in the message; nullptr: loads
+};
+
+const load_case kFiles[] = {
+    {"missing", kNoFile, "cannot open '"},
+    {"empty", 0, "holds 0 bytes, 32768 expected"},
+    {"one texel", 2, "holds 2 bytes, 32768 expected"},
+    {"one byte short", 32767, "holds 32767 bytes, 32768 expected"},
+    {"exact", 32768, nullptr},
+    {"one byte long", 32769, nullptr},
+    {"twice as long", 65536, nullptr},
+    {"a directory", kDirectory, "cannot read '"},
+};
+
+TEST(TubeTexture, FilesOfEveryLength)
+{
+    for (const load_case& c : kFiles) {
+        const std::string dir = temp_dir();
+        ASSERT_FALSE(dir.empty());
+        const std::string path = make_file(dir, c.bytes);
+        char why[256] = "";
+        word* texels = load_texture(path.c_str(), why, sizeof why);
+        if (c.reason == nullptr) {
+            ASSERT_NE(texels, nullptr) << c.name << ": " << why;
+            EXPECT_EQ(texels[0], 0xF81F) << c.name;
+            int wrong = 0;
+            for (size_t k = 0; k < kTexels; ++k)
+                wrong += texels[k] != (file_byte(2 * k) | file_byte(2 * k + 1) << 8);
+            EXPECT_EQ(wrong, 0) << c.name;
+            std::free(texels);
+        } else {
+            EXPECT_EQ(texels, nullptr) << c.name;
+            EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
+            EXPECT_NE(std::string(why).find(path), std::string::npos) << c.name << ": " << why;
+            EXPECT_EQ(std::string(why).rfind("Error: ", 0), 0u) << c.name << ": " << why;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+}  // namespace
