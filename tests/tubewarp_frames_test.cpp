@@ -1,0 +1,138 @@
+// Frame regression of the tube flight: checksums of the grids and of the
+// picture (lines 1 to 256) after chosen frames of the camera path, with a
+// synthetic texture and with the project's texture.data. A wrong frame is
+// written out as a PNG.
+#include "camera.h"
+#include "frame_image.h"
+#include "main.h"
+#include "texture.h"
+#include "xutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kLine = kScreenSide;
+constexpr size_t kLineBytes = kLine * sizeof(word);
+constexpr size_t kPictureBytes = kLineBytes * kScreenSide;
+
+struct frame_case {
+    int frame;          // 1 is the first frame drawn
+    uint64_t checksum;  // FNV-1a 64 of lines 1 to 256
+};
+
+// A picture that shows perspective: red across (around the tube), green down
+// (along it), and a blue checker of 16 x 16 texels.
+std::vector<word> synthetic_texture()
+{
+    std::vector<word> t(kTexels);
+    for (int v = 0; v < kTextureSide; ++v)
+        for (int u = 0; u < kTextureSide; ++u) {
+            const int r = u * 31 / 127, g = v * 63 / 127, b = ((u / 16 + v / 16) & 1) * 31;
+            t[v * kTextureSide + u] = static_cast<word>(r << 11 | g << 5 | b);
+        }
+    return t;
+}
+
+// Only the camera carries from frame to frame: the frames in between need
+// no drawing. Checks each listed frame in increasing order.
+void check_frames(const char* texture_name, const frame_case* rows, size_t n)
+{
+    std::vector<word> surface(size_t{kLine} * kScreenLines);
+    buffer = reinterpret_cast<uint8_t*>(surface.data());
+    camera_state st;
+    int frame = 0;
+    for (size_t k = 0; k < n; ++k) {
+        camera_view v{};
+        while (frame < rows[k].frame) {
+            v = advance_camera(st);
+            ++frame;
+        }
+        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        refresh();
+        const uint8_t* picture = buffer + kLineBytes;
+        const uint64_t got = checksum(picture, kPictureBytes);
+        if (got != rows[k].checksum) {
+            const std::string path = artifact_dir() + "/tubewarp_" + texture_name + "_frame_" +
+                                     std::to_string(rows[k].frame) + ".png";
+            const bool written = write_png(path, picture, kLine, kScreenSide, kLineBytes, 2);
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%016" PRIx64, got);
+            ADD_FAILURE() << texture_name << " frame " << rows[k].frame << ": checksum " << hex
+                          << (written ? ", picture in " + path : ", picture not written");
+        }
+    }
+    buffer = nullptr;
+}
+
+const frame_case kSyntheticFrames[] = {
+    {1, 0xd47a7be61eb791ad},
+    {2, 0xe058a44ec2461c35},
+    {300, 0xce4407799f7f213c},
+    {80001, 0xe2343b16d77effe5},
+    {80300, 0x79e14e3ae569c729},  // some nodes past alpha 32768: saturated
+    {80500, 0xcba2248a05d587b2},  // every node saturated
+};
+
+TEST(TubeFrames, SyntheticTexture)
+{
+    std::vector<word> texels = synthetic_texture();
+    texture = texels.data();
+    check_frames("synthetic", kSyntheticFrames, std::size(kSyntheticFrames));
+    texture = nullptr;
+}
+
+// The grids hold every bit of the ray casting, including roundings that
+// change no pixel of these frames.
+const frame_case kGridFrames[] = {
+    {1, 0xb74822377f4468de},
+    {2, 0xc53adff4b74fb6e0},
+    {300, 0x0742155649d495a7},
+    {80001, 0x149019b464bfffb1},
+    {80300, 0x635bc2139fc48c6e},
+    {80500, 0x4252ff17f19eb840},
+};
+
+TEST(TubeFrames, Grids)
+{
+    camera_state st;
+    int frame = 0;
+    for (const frame_case& row : kGridFrames) {
+        camera_view v{};
+        while (frame < row.frame) {
+            v = advance_camera(st);
+            ++frame;
+        }
+        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        const uint64_t got = checksum(alpha, sizeof alpha) ^ checksum(zede, sizeof zede) * 3;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%016" PRIx64, got);
+        EXPECT_EQ(got, row.checksum) << "frame " << row.frame << ": grids checksum " << hex;
+    }
+}
+
+#ifdef TUBE_TEXTURE_DATA
+const frame_case kProjectFrames[] = {
+    {1, 0xe0a446c994c19627},
+    {2, 0x7c16ccb172f4a4e4},
+    {300, 0x87bdd46cdcbbe25f},
+    {80001, 0xa07e8a4bdc56671a},
+    {80300, 0xcfcf205b75fd7faf},  // some nodes past alpha 32768: saturated
+    {80500, 0x2609aa86fe1774e0},  // every node saturated
+};
+
+TEST(TubeFrames, ProjectTexture)
+{
+    char why[256] = "";
+    texture = load_texture(TUBE_TEXTURE_DATA, why, sizeof why);
+    ASSERT_NE(texture, nullptr) << why;
+    check_frames("project", kProjectFrames, std::size(kProjectFrames));
+    std::free(texture);
+    texture = nullptr;
+}
+#endif
+}  // namespace
