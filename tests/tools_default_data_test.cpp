@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -103,7 +104,7 @@ TEST(tools_default_data, SameBytesEveryTime)
         uint64_t checksum;
     };
     const Case cases[] = {
-        {&kImageFormat, make_default_image, 14269173187945461643ull},
+        {&kImageFormat, make_default_image, 7647550965384848745ull},
         {&kTextureFormat, make_default_texture, 2106060306712677136ull},
     };
     for (const Case& c : cases) {

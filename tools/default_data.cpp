@@ -129,6 +129,10 @@ constexpr uint32_t kStarSeed = 0x5EED0001u;
 constexpr int kStarCount = 90;
 constexpr int kStarTop = 23;
 constexpr int kStarBottom = 50;
+constexpr int kStarFaintest = 80;
+constexpr int kStarRange = 176;     // strengths kStarFaintest .. 255
+constexpr int kGlintStrength = 220;  // stars above this get a glint
+constexpr int kGlintShare = 3;       // a glint has a third of the star's light
 
 void draw_stars(Picture& p)
 {
@@ -137,13 +141,13 @@ void draw_stars(Picture& p)
         const int x = static_cast<int>(h % kImageWidth);
         const int y = kStarTop + static_cast<int>((h >> 12) % (kStarBottom - kStarTop));
         // Stars fade as the sky brightens toward the horizon.
-        const int strength = 80 + static_cast<int>((h >> 20) % 176);
+        const int strength = kStarFaintest + static_cast<int>((h >> 20) % kStarRange);
         const int fade = strength * (kHorizon - y) / (kHorizon - kStarTop);
         p.at(x, y) = brighten(p.at(x, y), fade);
         // The brightest ones get a short horizontal glint.
-        if (strength > 220 && x > 0 && x + 1 < kImageWidth) {
-            p.at(x - 1, y) = brighten(p.at(x - 1, y), fade / 3);
-            p.at(x + 1, y) = brighten(p.at(x + 1, y), fade / 3);
+        if (strength > kGlintStrength && x > 0 && x + 1 < kImageWidth) {
+            p.at(x - 1, y) = brighten(p.at(x - 1, y), fade / kGlintShare);
+            p.at(x + 1, y) = brighten(p.at(x + 1, y), fade / kGlintShare);
         }
     }
 }
@@ -195,13 +199,22 @@ int hill_octave(int x, int period, int amplitude, uint32_t octave)
     return left + (right - left) * (x % period) / period;
 }
 
+struct HillOctave {
+    int period;
+    int amplitude;
+};
+constexpr HillOctave kHillOctaves[] = {{40, 4}, {13, 2}, {5, 1}};
+
 // Hills rise toward both sides and leave the middle open for the sun.
 void draw_hills(Picture& p)
 {
     constexpr int kRise = 16;
     for (int x = 0; x < kImageWidth; ++x) {
         const int distance = std::abs(x - kCentreX);
-        const int ridge = hill_octave(x, 40, 4, 1) + hill_octave(x, 13, 2, 2) + hill_octave(x, 5, 1, 3);
+        int ridge = 0;
+        uint32_t octave = 1;
+        for (const HillOctave& o : kHillOctaves)
+            ridge += hill_octave(x, o.period, o.amplitude, octave++);
         const int height = (distance - kSunRadiusX) * kRise / (kCentreX - kSunRadiusX) + ridge;
         if (distance < kSunRadiusX || height <= 0)
             continue;
@@ -250,10 +263,12 @@ void draw_reflection(Picture& p)
 {
     constexpr uint32_t kSeed = 0x5EED0003u;
     constexpr int kRows = 14;
+    constexpr int kWidthJitter = 4;
+    constexpr int kShiftJitter = 3;
     for (int d = 1; d <= kRows; d += 2) {
         const int half = kSunRadiusX * (kRows + 2 - d) / (kRows + 2)
-                         + signed_noise(hash3(static_cast<uint32_t>(d), 0, kSeed), 4);
-        const int shift = signed_noise(hash3(static_cast<uint32_t>(d), 1, kSeed), 3);
+                         + signed_noise(hash3(static_cast<uint32_t>(d), 0, kSeed), kWidthJitter);
+        const int shift = signed_noise(hash3(static_cast<uint32_t>(d), 1, kSeed), kShiftJitter);
         const Rgb8 glint = blend(kSunBottom, kSunTop, kRows - d, kRows);
         for (int x = kCentreX - half + shift; x <= kCentreX + half + shift; ++x)
             p.at(x, kHorizon + d) = blend(p.at(x, kHorizon + d), glint, kRows + 2 - d, kRows + 2);
@@ -265,6 +280,9 @@ constexpr int kBandBottom = 21;
 constexpr Rgb8 kBandShade{10, 4, 34};
 constexpr Rgb8 kBandEdge{240, 190, 80};
 constexpr Rgb8 kBandInnerEdge{120, 70, 40};
+// Three quarters band, one quarter sky showing through.
+constexpr int kBandOpacity = 3;
+constexpr int kBandOpacityScale = 4;
 
 void draw_title_band(Picture& p)
 {
@@ -276,7 +294,7 @@ void draw_title_band(Picture& p)
             else if (y == kBandTop + 1 || y == kBandBottom - 1)
                 c = kBandInnerEdge;
             else
-                c = blend(c, kBandShade, 3, 4);  // the sky shows faintly through
+                c = blend(c, kBandShade, kBandOpacity, kBandOpacityScale);
         }
 }
 
@@ -324,6 +342,12 @@ constexpr int kMortar = 2;
 constexpr int kBevel = 2;
 constexpr uint32_t kBrickSeed = 0x5EED0010u;
 constexpr uint32_t kGrainSeed = 0x5EED0011u;
+constexpr int kMortarGrain = 10;
+constexpr int kBrickVariation = 14;
+constexpr int kBrickGrain = 9;
+constexpr int kBevelLight = 46;
+constexpr int kBevelShade = -52;
+constexpr int kFallOffPerRow = 2;
 
 static_assert(kTextureSize % kBrickWidth == 0, "whole bricks around the tube");
 static_assert((kTextureSize / kBrickHeight) % 2 == 0, "an even number of courses, so the offset repeats");
@@ -347,18 +371,18 @@ Rgb8 texel(int x, int y)
     const uint32_t grain = hash3(static_cast<uint32_t>(x), static_cast<uint32_t>(y), kGrainSeed);
 
     if (lx < kMortar || ly < kMortar)
-        return brighten(kMortarColour, signed_noise(grain, 10));
+        return brighten(kMortarColour, signed_noise(grain, kMortarGrain));
 
     const uint32_t h = hash3(static_cast<uint32_t>(brick), static_cast<uint32_t>(course), kBrickSeed);
-    Rgb8 c = brighten(kBrickColours[h % kBrickColourCount], signed_noise(h >> 8, 14));
+    Rgb8 c = brighten(kBrickColours[h % kBrickColourCount], signed_noise(h >> 8, kBrickVariation));
     // Light from above and the left: lit top and left bevels, shaded bottom and right ones.
     if (ly < kMortar + kBevel || lx < kMortar + kBevel)
-        c = brighten(c, 46);
+        c = brighten(c, kBevelLight);
     else if (ly >= kBrickHeight - kBevel || lx >= kBrickWidth - kBevel)
-        c = brighten(c, -52);
+        c = brighten(c, kBevelShade);
     else
-        c = brighten(c, -(ly - kMortar - kBevel) * 2);  // a slight fall-off toward the bottom
-    return brighten(c, signed_noise(grain, 9));
+        c = brighten(c, -(ly - kMortar - kBevel) * kFallOffPerRow);  // a slight fall-off toward the bottom
+    return brighten(c, signed_noise(grain, kBrickGrain));
 }
 
 }  // namespace
