@@ -16,6 +16,17 @@ option_action read_options(int argc, char** argv);
 void print_usage(std::FILE* out, const char* argv0);
 void print_try(std::FILE* out, const char* argv0);
 
+// Bytes per pixel for a depth in bits: 15 and 16 give 2, 24 gives 3, 32 gives 4.
+constexpr int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
+// The filler and the copies handle 2- and 4-byte pixels only.
+constexpr bool usable_factor(int factor) { return factor == 2 || factor == 4; }
+
+// Whether a surface has room for the 320 x 200 interlaced copies.
+constexpr bool surface_fits(int w, int h, size_t pitch, int factor)
+{
+    return w >= 320 && h >= 200 && pitch >= size_t{320} * factor;
+}
+
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 100;
 constexpr int kPicturePixels = kPictureWidth * kPictureHeight;

@@ -55,10 +55,18 @@ int main(int argc, char** argv)
 
     init_3d();
     init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle);
-    const int factor = (depth + 7) / 8;
-    if (factor != 2 && factor != 4) {
+    const int factor = bytes_per_pixel(depth);
+    if (!usable_factor(factor)) {
         std::printf("Error: Not 16 or 32 bpp (depth = %d)\n", depth);
         close_x();
+        std::exit(1);
+    }
+    // A surface with shorter lines than it claims would take the copies
+    // past its end (seen with a 15-bit mode of a dummy driver).
+    if (!surface_fits(screen->w, screen->h, screen->pitch, factor)) {
+        close_x();
+        std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n",
+                     kBufferWidth, kBufferHeight);
         std::exit(1);
     }
     load_background(factor);

@@ -14,3 +14,21 @@ add_library(test_process STATIC support/process.cpp)
 target_include_directories(test_process PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(sdlspy SHARED support/sdlspy.cpp)
 target_link_libraries(sdlspy PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
+
+# End-to-end tests on the real programs.
+add_library(e2e_support STATIC e2e_support.cpp)
+target_link_libraries(e2e_support PUBLIC test_process GTest::gtest)
+target_compile_definitions(e2e_support PUBLIC
+  RINGSPIN_BIN="$<TARGET_FILE:ringspin>"
+  TUBEWARP_BIN="$<TARGET_FILE:tubewarp>"
+  SDLSPY_LIB="$<TARGET_FILE:sdlspy>")
+
+function(rt_e2e_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE e2e_support GTest::gtest_main)
+  add_dependencies(${name} ringspin tubewarp sdlspy)
+  gtest_discover_tests(${name} PROPERTIES LABELS e2e TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endfunction()
+
+rt_e2e_test(e2e_ringspin_test e2e_ringspin_test.cpp)
+target_link_libraries(e2e_ringspin_test PRIVATE torus_engine)

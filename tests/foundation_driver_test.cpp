@@ -146,3 +146,19 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
         }
     }
 }
+
+TEST(Depth, BytesPerPixelDecideWhatRuns)
+{
+    struct Case {
+        int depth, factor;
+        bool runs;
+    } cases[] = {{8, 1, false}, {15, 2, true}, {16, 2, true}, {24, 3, false}, {32, 4, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytes_per_pixel(c.depth), c.factor) << c.depth;
+        EXPECT_EQ(usable_factor(bytes_per_pixel(c.depth)), c.runs) << c.depth;
+    }
+    // A 15-bit surface whose lines are too short for 2-byte pixels is refused.
+    EXPECT_TRUE(surface_fits(320, 200, 640, 2));
+    EXPECT_FALSE(surface_fits(320, 200, 320, 2));
+    EXPECT_FALSE(surface_fits(320, 100, 1280, 4));
+}

@@ -15,6 +15,9 @@ extern "C" void* __libc_calloc(size_t nmemb, size_t size);
 
 namespace {
 long frame_count = 0;
+// Presents made inside SDL itself are not frames of the program: classic
+// SDL flips once in SDL_SetVideoMode, and SDL_Flip may call SDL_UpdateRect.
+bool inside_sdl = false;
 
 long env_long(const char* name, long fallback)
 {
@@ -77,21 +80,34 @@ extern "C" {
 
 SDL_Surface* SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags)
 {
-    return real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode")(
+    inside_sdl = true;
+    SDL_Surface* s = real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode")(
         w, h, static_cast<int>(env_long("SPY_FORCE_BPP", bpp)), flags);
+    inside_sdl = false;
+    return s;
 }
 
 int SDL_Flip(SDL_Surface* s)
 {
+    if (inside_sdl)
+        return real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
     presented(s);
-    return real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
+    inside_sdl = true;
+    const int result = real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
+    inside_sdl = false;
+    return result;
 }
 
 void SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
-    if (x == 0 && y == 0 && w == 0 && h == 0)
+    const bool whole = x == 0 && y == 0 && w == 0 && h == 0;
+    if (whole && !inside_sdl)
         presented(s);
+    const bool outer = !inside_sdl;
+    inside_sdl = true;
     real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(s, x, y, w, h);
+    if (outer)
+        inside_sdl = false;
 }
 
 // Fails the one allocation of exactly SPY_FAIL_CALLOC elements of

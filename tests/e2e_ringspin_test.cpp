@@ -1,0 +1,269 @@
+// ringspin as a user runs it: options, failures, real runs on an X server
+// and on the dummy driver, under both SDL runtimes, and the interlaced screen.
+#include "e2e_support.h"
+
+#include "3d.h"
+#include "main.h"
+#include "trifill.h"
+#include "xutils.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+const std::string kUsage =
+    "USAGE:\n"
+    "  ./" + kRingspin + " [options]\n"
+    "\n"
+    "OPTIONS:\n"
+    "  --help            : print help\n"
+    "  --nofps           : no fps window\n"
+    "\n"
+    "BUG REPORT:\n"
+    "  email: ringtube-demos@example.org\n"
+    "    url: https://ringtube.example.org/\n"
+    "\n";
+const std::string kTry = "Try `./" + kRingspin + " --help' for more options.\n";
+const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
+
+uint16_t stripes(int x, int y)
+{
+    return static_cast<uint16_t>(x * 7 + y * 300 + (x * y) % 97);
+}
+
+// What SDL_MapRGB gives for a 5-6-5 word, widened by shifting, on a surface
+// whose channels are the masks of the capture (no palette).
+uint32_t mapped(uint16_t word, const captured_frame& f)
+{
+    const uint32_t r = (word >> 8) & 0xF8, g = (word >> 3) & 0xFC, b = (word << 3) & 0xF8;
+    auto place = [](uint32_t c, uint32_t mask) {
+        const int shift = __builtin_ctz(mask);
+        const int loss = 8 - __builtin_popcount(mask);
+        return (c >> loss) << shift;
+    };
+    return place(r, f.rmask) | place(g, f.gmask) | place(b, f.bmask);
+}
+
+// The torus frames 1 to frames drawn in this process, as the driver draws
+// them into its cleared buffer; the last one is returned.
+std::vector<uint8_t> engine_frame(int bytes_per_pixel, int frames)
+{
+    static bool built = false;
+    if (!built) {
+        init_3d();
+        built = true;
+    }
+    std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * bytes_per_pixel);
+    buffer = frame.data();
+    trifill = bytes_per_pixel == 2 ? trifill16 : trifill32;
+    reset_angles();
+    for (int i = 0; i < frames; ++i) {
+        std::fill(frame.begin(), frame.end(), 0);
+        refresh();
+    }
+    buffer = nullptr;
+    return frame;
+}
+
+std::string scratch_with_picture(uint16_t (*word)(int, int) = stripes, size_t bytes = 64000)
+{
+    const std::string dir = temp_dir();
+    write_picture(dir + "/image.raw", word, bytes);
+    return dir;
+}
+
+class RingspinRuntime : public ::testing::TestWithParam<int> {
+protected:
+    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
+};
+
+std::string runtime_name(const ::testing::TestParamInfo<int>& info)
+{
+    return kRuntimes[info.param].name;
+}
+}  // namespace
+
+TEST(RingspinOptions, UsageTryLineAndStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err_has;  // getopt_long's own words, or nothing on stderr
+    } cases[] = {
+        {{"--help"}, kUsage, ""},
+        {{"--he"}, kUsage, ""},
+        {{"--nofps", "--help"}, kUsage, ""},
+        {{"word", "--help"}, kUsage, ""},
+        {{"--bogus", "--help"}, kTry, "unrecognized option '--bogus'"},
+        {{"-h"}, kTry, "invalid option -- 'h'"},
+        {{"--help=x"}, kTry, "option '--help' doesn't allow an argument"},
+        {{"--nofps=1"}, kTry, "option '--nofps' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {kRingspin};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const run_result r = run(argv, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}});
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        if (c.err_has.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    }
+}
+
+TEST_P(RingspinRuntime, NoDisplayAtAll)
+{
+    const std::string dir = scratch_with_picture();
+    const run_result r = run({kRingspin}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                                           {"LD_LIBRARY_PATH", rt().library_path}}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kNoDisplay);
+}
+
+TEST_P(RingspinRuntime, RefusesAnEightBitDisplay)
+{
+    xserver x(8);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = scratch_with_picture();
+    const run_result r = run({kRingspin}, x_env(rt(), x.display()), dir);
+    EXPECT_EQ(r.status, 1);
+    if (std::string(rt().name) == "compat") {
+        // The layer over SDL2 opens no window at all on an 8-bit visual.
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, kNoDisplay);
+    } else {
+        EXPECT_EQ(r.out, "Error: Not 16 or 32 bpp (depth = 8)\n");
+    }
+}
+
+TEST_P(RingspinRuntime, RefusesDepthsOtherThanTwoOrFourBytes)
+{
+    const std::string dir = scratch_with_picture();
+    for (int bpp : {8, 24}) {
+        const run_result r = run({kRingspin},
+                                 dummy_env(rt(), {{"SPY_FORCE_BPP", std::to_string(bpp)},
+                                                  {"SPY_QUIT_AFTER", "2"}}),
+                                 dir);
+        SCOPED_TRACE(bpp);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: Not 16 or 32 bpp (depth = " + std::to_string(bpp) + ")\n");
+    }
+}
+
+TEST_P(RingspinRuntime, RunsOnXUntilAKeyIsPressed)
+{
+    for (int xdepth : {16, 24}) {
+        SCOPED_TRACE(xdepth);
+        xserver x(xdepth);
+        ASSERT_TRUE(x.ok());
+        child prog({kRingspin}, x_env(rt(), x.display()), scratch_with_picture());
+        ASSERT_FALSE(x.wait_window("^demo$").empty());
+        // Pointer motion, buttons and key releases are filtered out.
+        x.client({"/usr/bin/xdotool", "mousemove", "100", "100", "click", "1"});
+        x.client({"/usr/bin/xdotool", "keyup", "a"});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(prog.running());
+        x.client({"/usr/bin/xdotool", "key", "space"});
+        const run_result r = prog.wait(10s);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const double fps = expect_report(r.out, kRingspin, "320x200", xdepth == 16 ? 16 : 32);
+        EXPECT_GT(fps, 0);
+    }
+}
+
+TEST_P(RingspinRuntime, SigintEndsADummyRun)
+{
+    child prog({kRingspin}, dummy_env(rt(), {{"SPY_FORCE_BPP", "32"}}), scratch_with_picture());
+    ASSERT_TRUE(wait_sigint_caught(prog.pid()));
+    std::this_thread::sleep_for(100ms);
+    prog.signal(SIGINT);
+    const run_result r = prog.wait(10s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_report(r.out, kRingspin, "320x200", 32);
+}
+
+TEST_P(RingspinRuntime, PictureOnOddLinesFrameOnEvenLines)
+{
+    for (int bpp : {16, 32}) {
+        SCOPED_TRACE(bpp);
+        const std::string dir = scratch_with_picture();
+        const run_result r = run({kRingspin},
+                                 dummy_env(rt(), {{"SPY_FORCE_BPP", std::to_string(bpp)},
+                                                  {"SPY_QUIT_AFTER", "3"},
+                                                  {"SPY_CAPTURE_FRAMES", "1,3"},
+                                                  {"SPY_CAPTURE_DIR", dir}}),
+                                 dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        expect_report(r.out, kRingspin, "320x200", bpp);
+        for (int n : {1, 3}) {
+            const captured_frame f = read_capture(dir + "/frame-" + std::to_string(n) + ".raw");
+            ASSERT_TRUE(f.ok());
+            ASSERT_EQ(f.bytes_per_pixel * 8, bpp);
+            const std::vector<uint8_t> rings = engine_frame(f.bytes_per_pixel, n);
+            const size_t line = size_t{kBufferWidth} * f.bytes_per_pixel;
+            for (int y = 0; y < 200; y += 2)
+                ASSERT_EQ(0, std::memcmp(&f.pixels[y * line], &rings[y * line], line))
+                    << "frame " << n << ": line " << y << " is not the rendered line";
+            for (int y = 1; y < 200; y += 2)
+                for (int x = 0; x < 320; ++x)
+                    ASSERT_EQ(f.at(x, y), mapped(stripes(x, y / 2), f))
+                        << "frame " << n << " (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST_P(RingspinRuntime, ShortAndEmptyPicturesAreWhereTheFileEnds)
+{
+    // Three bytes: one whole word, then a half word and nothing, read as 0xFFFF.
+    struct Case {
+        size_t bytes;
+        uint16_t first;
+    } cases[] = {{3, stripes(0, 0)}, {0, 0xFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string dir = scratch_with_picture(stripes, c.bytes);
+        const run_result r = run({kRingspin},
+                                 dummy_env(rt(), {{"SPY_FORCE_BPP", "16"}, {"SPY_QUIT_AFTER", "1"},
+                                                  {"SPY_CAPTURE_FRAMES", "1"}, {"SPY_CAPTURE_DIR", dir}}),
+                                 dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const captured_frame f = read_capture(dir + "/frame-1.raw");
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(f.at(0, 1), mapped(c.first, f));
+        EXPECT_EQ(f.at(1, 1), mapped(0xFFFF, f));
+        EXPECT_EQ(f.at(319, 199), mapped(0xFFFF, f));
+    }
+}
+
+TEST_P(RingspinRuntime, MissingPictureOrBufferEndTheRunWithAMessage)
+{
+    struct Case {
+        const char* what;
+        bool picture;
+        env_changes spy;
+        std::string err_has;
+    } cases[] = {
+        {"no image.raw", false, {{"SPY_FORCE_BPP", "16"}}, "'image.raw'"},
+        {"no frame buffer", true,
+         {{"SPY_FORCE_BPP", "32"}, {"SPY_FAIL_CALLOC", "64000"}, {"SPY_FAIL_CALLOC_SIZE", "4"}},
+         "cannot allocate the 320 x 200 frame buffer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = c.picture ? scratch_with_picture() : temp_dir();
+        const run_result r = run({kRingspin}, dummy_env(rt(), c.spy), dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuntimes, RingspinRuntime, ::testing::Values(0, 1), runtime_name);

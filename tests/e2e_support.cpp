@@ -1,0 +1,113 @@
+// Shared pieces of the end-to-end tests.
+#include "e2e_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+env_changes dummy_env(const sdl_runtime& rt, const env_changes& more)
+{
+    env_changes env = {{"SDL_VIDEODRIVER", "dummy"}, {"DISPLAY", ""}, {"LD_PRELOAD", kSpy},
+                       {"LD_LIBRARY_PATH", rt.library_path}};
+    for (const auto& [k, v] : more)
+        env[k] = v;
+    return env;
+}
+
+env_changes x_env(const sdl_runtime& rt, const std::string& display, const env_changes& more)
+{
+    env_changes env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display},
+                       {"LD_LIBRARY_PATH", rt.library_path}};
+    for (const auto& [k, v] : more)
+        env[k] = v;
+    return env;
+}
+
+double expect_report(const std::string& out, const std::string& prog, const std::string& size, int depth)
+{
+    const std::vector<std::string> l = lines_of(out);
+    EXPECT_EQ(l.size(), 11u) << out;
+    if (l.size() != 11)
+        return -1;
+    EXPECT_EQ(l[0], "Please, mail us (ringtube-demos@example.org) this info :");
+    EXPECT_EQ(l[1], "   Prog   : " + prog + " (SDL)");
+    EXPECT_EQ(l[2], "   Size   : " + size);
+    EXPECT_EQ(l[3], "   Depth  : " + std::to_string(depth));
+    EXPECT_EQ(l[4], "   OS     : ??? ???");
+    EXPECT_EQ(l[5], "   CPU    : Unknown");
+    EXPECT_EQ(l[6], "   FREQ   : Unknown Mhz");
+    EXPECT_EQ(l[7], "   MEM    : 0 MB");
+    EXPECT_EQ(l[8].rfind("   GCC    : ", 0), 0u);
+    EXPECT_EQ(l[9], "   GFX    : (write here the name of your graphic card)");
+    const std::string prefix = "   FPS    : ";
+    EXPECT_EQ(l[10].rfind(prefix, 0), 0u);
+    const std::string number = l[10].substr(prefix.size());
+    char* end = nullptr;
+    const double fps = std::strtod(number.c_str(), &end);
+    EXPECT_TRUE(!number.empty() && *end == '\0') << "FPS is not a number: " << number;
+    return fps;
+}
+
+void write_picture(const std::string& path, uint16_t (*word)(int x, int y), size_t bytes)
+{
+    std::string data;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint16_t w = word(x, y);
+            data.push_back(static_cast<char>(w >> 8));
+            data.push_back(static_cast<char>(w & 0xFF));
+        }
+    data.resize(bytes);
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+uint32_t captured_frame::at(int x, int y) const
+{
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * bytes_per_pixel];
+    if (bytes_per_pixel == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+captured_frame read_capture(const std::string& path)
+{
+    captured_frame f;
+    std::ifstream in(path, std::ios::binary);
+    std::string header;
+    if (!std::getline(in, header))
+        return f;
+    std::istringstream h(header);
+    std::string magic;
+    h >> magic >> f.w >> f.h >> f.bytes_per_pixel >> f.rmask >> f.gmask >> f.bmask;
+    if (magic != "RTF")
+        return {};
+    f.pixels.resize(static_cast<size_t>(f.w) * f.h * f.bytes_per_pixel);
+    in.read(reinterpret_cast<char*>(f.pixels.data()), static_cast<std::streamsize>(f.pixels.size()));
+    if (!in)
+        return {};
+    return f;
+}
+
+bool wait_sigint_caught(int pid)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0) {
+                const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+                if (mask & (1ull << (2 - 1)))  // SIGINT is signal 2
+                    return true;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}

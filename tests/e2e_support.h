@@ -1,0 +1,43 @@
+// Shared pieces of the end-to-end tests: where the programs are, the
+// environments they run in, and what a run report looks like.
+#pragma once
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline const std::string kRingspin = RINGSPIN_BIN;
+inline const std::string kTubewarp = TUBEWARP_BIN;
+inline const std::string kSpy = SDLSPY_LIB;
+
+// The environment of a run on SDL's dummy driver under one runtime, with
+// the test's SDL spy preloaded.
+env_changes dummy_env(const sdl_runtime& rt, const env_changes& more = {});
+
+// The environment of a run on an X server under one runtime.
+env_changes x_env(const sdl_runtime& rt, const std::string& display, const env_changes& more = {});
+
+// Checks the eleven lines of a run report; returns the FPS it shows.
+double expect_report(const std::string& out, const std::string& prog, const std::string& size, int depth);
+
+// Writes a 320 x 100 picture of big-endian words, word(x, y) for each pixel;
+// a short file when bytes < 64000.
+void write_picture(const std::string& path, uint16_t (*word)(int x, int y), size_t bytes = 64000);
+
+// A frame the spy captured: the surface as SDL had it when it was presented.
+struct captured_frame {
+    int w = 0, h = 0, bytes_per_pixel = 0;
+    uint32_t rmask = 0, gmask = 0, bmask = 0;
+    std::vector<uint8_t> pixels;  // rows of w pixels, back to back
+    uint32_t at(int x, int y) const;
+    bool ok() const { return w > 0; }
+};
+captured_frame read_capture(const std::string& path);
+
+// Waits until SDL in the child has taken over SIGINT (so that a SIGINT
+// becomes a quit request).
+bool wait_sigint_caught(int pid);
