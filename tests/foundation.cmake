@@ -32,3 +32,5 @@ endfunction()
 
 rt_e2e_test(e2e_ringspin_test e2e_ringspin_test.cpp)
 target_link_libraries(e2e_ringspin_test PRIVATE torus_engine)
+rt_e2e_test(e2e_tubewarp_test e2e_tubewarp_test.cpp)
+target_link_libraries(e2e_tubewarp_test PRIVATE tube_engine)

@@ -1,0 +1,152 @@
+// tubewarp as a user runs it: on an X server and on the dummy driver under
+// both SDL runtimes, refusing other depths, and the frames it presents
+// checked against the engine.
+#include "e2e_support.h"
+
+#include "camera.h"
+#include "main.h"
+#include "xutils.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
+
+// A texel that tells its row and column apart from every other.
+uint16_t texel_of(int u, int v)
+{
+    return static_cast<uint16_t>((v * 128 + u) * 40503u >> 3);
+}
+
+std::string scratch_with_texture()
+{
+    const std::string dir = temp_dir();
+    std::string bytes;
+    for (int v = 0; v < 128; ++v)
+        for (int u = 0; u < 128; ++u) {
+            const uint16_t t = texel_of(u, v);
+            bytes.push_back(static_cast<char>(t & 0xFF));  // least significant byte first
+            bytes.push_back(static_cast<char>(t >> 8));
+        }
+    std::ofstream(dir + "/texture.data", std::ios::binary) << bytes;
+    return dir;
+}
+
+// Lines 1 to 256 of frame n as the engine draws them with that texture.
+std::vector<uint16_t> engine_picture(int frames)
+{
+    static std::vector<word> texels;
+    texels.resize(128 * 128);
+    for (int v = 0; v < 128; ++v)
+        for (int u = 0; u < 128; ++u)
+            texels[v * 128 + u] = texel_of(u, v);
+    texture = texels.data();
+    std::vector<uint16_t> surface(256 * 257);
+    buffer = reinterpret_cast<uint8_t*>(surface.data());
+    camera_state camera;
+    for (int i = 0; i < frames; ++i) {
+        const camera_view c = advance_camera(camera);
+        do_precalc(c.Xd, c.Z, c.dalpha, c.cx, c.cy, c.cz, c.vx1, c.vy1, c.vz1, c.vx2, c.vy2, c.vz2);
+        refresh();
+    }
+    buffer = nullptr;
+    texture = nullptr;
+    return surface;
+}
+
+class TubewarpRuntime : public ::testing::TestWithParam<int> {
+protected:
+    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
+};
+
+std::string runtime_name(const ::testing::TestParamInfo<int>& info)
+{
+    return kRuntimes[info.param].name;
+}
+}  // namespace
+
+TEST_P(TubewarpRuntime, NoDisplayAtAll)
+{
+    const run_result r = run({kTubewarp}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                                           {"LD_LIBRARY_PATH", rt().library_path}},
+                             scratch_with_texture());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kNoDisplay);
+}
+
+TEST_P(TubewarpRuntime, RefusesEveryDepthButSixteen)
+{
+    // The texture is not even looked at: there is none in this directory.
+    const std::string dir = temp_dir();
+    for (int bpp : {8, 24, 32}) {
+        SCOPED_TRACE(bpp);
+        const run_result r = run({kTubewarp}, dummy_env(rt(), {{"SPY_FORCE_BPP", std::to_string(bpp)}}), dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Erreur :\n  Vos couleurs sont codees sur " + std::to_string(bpp) +
+                             " bits\n  La demo code les couleurs sur 16 bits\n");
+    }
+}
+
+TEST_P(TubewarpRuntime, RunsOnXUntilAKeyIsPressed)
+{
+    for (int xdepth : {16, 24}) {
+        SCOPED_TRACE(xdepth);
+        xserver x(xdepth);
+        ASSERT_TRUE(x.ok());
+        child prog({kTubewarp}, x_env(rt(), x.display()), scratch_with_texture());
+        // The window is titled with the program's name as it was called.
+        ASSERT_FALSE(x.wait_window("tubewarp").empty());
+        x.client({"/usr/bin/xdotool", "search", "--name", "tubewarp", "windowfocus", "--sync"});
+        x.client({"/usr/bin/xdotool", "mousemove", "10", "10", "click", "1"});
+        x.client({"/usr/bin/xdotool", "keyup", "a"});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(prog.running());
+        x.client({"/usr/bin/xdotool", "key", "space"});
+        const run_result r = prog.wait(10s);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(expect_report(r.out, kTubewarp, "256x257", 16), 0);
+    }
+}
+
+TEST_P(TubewarpRuntime, SigintEndsADummyRun)
+{
+    child prog({kTubewarp}, dummy_env(rt()), scratch_with_texture());
+    ASSERT_TRUE(wait_sigint_caught(prog.pid()));
+    std::this_thread::sleep_for(100ms);
+    prog.signal(SIGINT);
+    const run_result r = prog.wait(10s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_report(r.out, kTubewarp, "256x257", 16);
+}
+
+TEST_P(TubewarpRuntime, PresentsTheFramesTheEngineDraws)
+{
+    const std::string dir = scratch_with_texture();
+    const run_result r = run({kTubewarp},
+                             dummy_env(rt(), {{"SPY_QUIT_AFTER", "3"}, {"SPY_CAPTURE_FRAMES", "1,3"},
+                                              {"SPY_CAPTURE_DIR", dir}}),
+                             dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_report(r.out, kTubewarp, "256x257", 16);
+    for (int n : {1, 3}) {
+        const captured_frame f = read_capture(dir + "/frame-" + std::to_string(n) + ".raw");
+        ASSERT_TRUE(f.ok());
+        ASSERT_EQ(f.w, 256);
+        ASSERT_EQ(f.h, 257);
+        ASSERT_EQ(f.bytes_per_pixel, 2);
+        const std::vector<uint16_t> want = engine_picture(n);
+        for (int y = 1; y <= 256; ++y)
+            ASSERT_EQ(0, std::memcmp(&f.pixels[y * 512], &want[y * 256], 512))
+                << "frame " << n << ": line " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuntimes, TubewarpRuntime, ::testing::Values(0, 1), runtime_name);
