@@ -20,6 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// This process's scratch directories, removed when the tests end.
+fs::path scratch_root()
+{
+    return fs::temp_directory_path() / ("rt-convert-" + std::to_string(getpid()));
+}
+
+class RemoveScratch : public ::testing::Environment {
+public:
+    void TearDown() override { fs::remove_all(scratch_root()); }
+};
+[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
+    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
+
 struct Result {
     int status;
     std::string out;
@@ -34,7 +47,7 @@ std::string slurp(const fs::path& path)
 
 fs::path scratch(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("rt-convert-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

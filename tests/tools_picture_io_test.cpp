@@ -11,9 +11,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// This process's scratch directories, removed when the tests end.
+fs::path scratch_root()
+{
+    return fs::temp_directory_path() / ("rt-picture-io-" + std::to_string(getpid()));
+}
+
+class RemoveScratch : public ::testing::Environment {
+public:
+    void TearDown() override { fs::remove_all(scratch_root()); }
+};
+[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
+    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
+
 fs::path fresh_dir(const char* name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("rt-picture-io-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -14,6 +14,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// This process's scratch directories, removed when the tests end.
+fs::path scratch_root()
+{
+    return fs::temp_directory_path() / ("rt-rawformats-" + std::to_string(getpid()));
+}
+
+class RemoveScratch : public ::testing::Environment {
+public:
+    void TearDown() override { fs::remove_all(scratch_root()); }
+};
+[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
+    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
+
 struct PackCase {
     const char* name;
     Rgb8 colour;
@@ -143,7 +156,7 @@ TEST(tools_rawformats, WrongSizesAreRefused)
 
 fs::path fresh_dir(const char* name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("rt-rawformats-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
