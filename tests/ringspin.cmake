@@ -11,3 +11,11 @@ target_link_libraries(ringspin_refresh_test PRIVATE torus_engine)
 
 rt_unit_test(ringspin_frames_test ringspin_frames_test.cpp)
 target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
+
+# The straightforward engine that the fast one is held against, with its
+# own arrays and filler (the benchmarks link it as well).
+if(NOT TARGET torus_reference)
+  add_library(torus_reference STATIC reference/torus_reference.cpp)
+  target_include_directories(torus_reference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reference)
+  target_link_libraries(torus_reference PUBLIC torus_engine)
+endif()
