@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -62,12 +63,27 @@ std::vector<char*> c_strings(std::vector<std::string>& v)
 }
 }  // namespace
 
+namespace {
+// Every directory a test process makes, removed when it ends.
+struct scratch_dirs {
+    std::vector<std::string> made;
+    ~scratch_dirs()
+    {
+        std::error_code ignored;
+        for (const std::string& d : made)
+            std::filesystem::remove_all(d, ignored);
+    }
+};
+scratch_dirs scratch;
+}  // namespace
+
 std::string temp_dir()
 {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/rt-test-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr)
         return "";
+    scratch.made.push_back(templ);
     return templ;
 }
 
