@@ -36,7 +36,8 @@ SDL_PixelFormat format8888()
 std::FILE* file_of(const std::vector<uint8_t>& bytes)
 {
     std::FILE* f = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
 }
