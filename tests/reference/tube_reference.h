@@ -1,0 +1,40 @@
+// The tube engine as first written, kept unchanged for the tests and the
+// benchmark: the camera step, the ray casting and the block texturing, with
+// grids of its own and drawing into a surface it is given.
+#pragma once
+
+#include <cstdint>
+
+namespace reference {
+
+constexpr int kGrid = 33;
+constexpr int kBlock = 8;
+constexpr int kBlocks = kGrid - 1;
+constexpr int kScreenSide = kBlocks * kBlock;
+
+struct camera_state {
+    float aa = 0.0f;
+    float thet = 0.0f;
+    float eaa = 0.0f;
+    float dalpha = 0.0f;
+};
+
+struct camera_view {
+    float Xd, Z, dalpha;
+    float cx, cy, cz;
+    float vx1, vy1, vz1;
+    float vx2, vy2, vz2;
+};
+
+extern float alpha[kGrid][kGrid];
+extern float zede[kGrid][kGrid];
+
+camera_view advance_camera(camera_state& state);
+
+void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+
+// Writes lines 1 to 256 of surface (lines of 256 pixels) from the grids.
+void refresh(uint16_t* surface, const uint16_t* texture);
+
+}  // namespace reference
