@@ -27,3 +27,21 @@ target_compile_definitions(tubewarp_e2e_test PRIVATE TUBEWARP_BIN="$<TARGET_FILE
 target_link_libraries(tubewarp_e2e_test PRIVATE test_process GTest::gtest_main)
 add_dependencies(tubewarp_e2e_test tubewarp)
 gtest_discover_tests(tubewarp_e2e_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
+
+# The straightforward engine, kept as the yardstick of the fast one.
+add_library(tube_reference STATIC reference/tube_reference.cpp)
+target_include_directories(tube_reference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reference)
+target_link_libraries(tube_reference PUBLIC m)
+
+# The fast engine against it, on every instruction set the CPU has.
+rt_unit_test(tubewarp_differential_test tubewarp_differential_test.cpp)
+target_link_libraries(tubewarp_differential_test PRIVATE tube_engine tube_reference)
+if(TARGET data_files)
+  target_compile_definitions(tubewarp_differential_test PRIVATE
+    TUBE_TEXTURE_DATA="${CMAKE_BINARY_DIR}/bin/texture.data")
+  add_dependencies(tubewarp_differential_test data_files)
+endif()
+if(RT_SANITIZE)
+  # Sanitized code runs many times slower: a shorter stretch of each range.
+  target_compile_definitions(tubewarp_differential_test PRIVATE TUBE_DIFFERENTIAL_SHORT=1)
+endif()

@@ -1,7 +1,11 @@
 // The tube renderer: do_precalc casts one ray per grid node against the tube
 // wall, refresh fills each 8 x 8 block by interpolating between its corners.
+// This file holds the grids, the choice of implementation and the portable one.
 #include "fixed.h"
 #include "main.h"
+#include "node_alpha.h"
+#include "tube_kernels.h"
+#include "tube_path.h"
 #include "xutils.h"
 
 #include <cmath>
@@ -10,26 +14,8 @@ word* texture = nullptr;
 float alpha[kGrid][kGrid];
 float zede[kGrid][kGrid];
 
+namespace tube_detail {
 namespace {
-constexpr float kColumnStep = 0.03125f;    // V1 / 32 between grid columns
-constexpr float kRowScale = 1.0f / 256.0f; // k = (j - 16) * 8 pixels, 256 to one V2
-constexpr float kOffsetScale = 4.0f;       // b = c - 4 * s / 256
-constexpr int kCentreRow = 16;
-constexpr double kMinPrec1 = 0.00001;      // below it the ray runs along the axis
-constexpr float kAxisAlpha = 0.0f;
-constexpr float kAxisZede = 1000.0f;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kAlphaPerRadian = 128.0;  // then / pi: 256 units a turn
-constexpr float kZedePerRadius = 8.0f;
-
-constexpr int kSeamLimit = 100;            // a larger jump between corners is the seam
-constexpr int kBlockShift = 3;             // log2 of kBlock
-constexpr int kLineWords = kScreenSide;    // the surface's lines, in pixels
-constexpr int kAlphaShift = 17;            // 16 fraction bits, 2 units a texel column
-constexpr int kZedeShift = 8;              // 16 fraction bits, 2 texel rows a unit, times 128
-constexpr int32_t kColumnMask = kTextureSide - 1;
-constexpr int32_t kRowMask = (kTextureSide - 1) * kTextureSide;
-
 // The seam test: the difference is truncated to an int before it is compared,
 // so 100.9 passes and 101 does not. An infinite difference saturates and
 // fails; a NaN one gives 0 and passes.
@@ -47,8 +33,8 @@ inline int texel_index(fixed a, fixed z)
 }
 }  // namespace
 
-void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
-                float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
+void do_precalc_scalar(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                       float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
     const float sx = vx1 * kColumnStep;
     const float sy = vy1 * kColumnStep;
@@ -79,9 +65,7 @@ void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                     / static_cast<double>(prec1));
                 const float hit_y = t * y;
                 const float hit_x = t * x + Xd;
-                alpha[j][i] = static_cast<float>(
-                    (std::atan2(static_cast<double>(hit_y), static_cast<double>(hit_x))
-                     + static_cast<double>(dalpha)) * kAlphaPerRadian / kPi);
+                alpha[j][i] = node_alpha(hit_y, hit_x, dalpha);
                 zede[j][i] = Z + (t * kZedePerRadius) * z;
             } else {
                 alpha[j][i] = kAxisAlpha;
@@ -91,9 +75,8 @@ void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
     }
 }
 
-void refresh()
+void refresh_scalar(word* pixels, const word* texels)
 {
-    word* const pixels = reinterpret_cast<word*>(buffer);
     for (int j = 0; j < kBlocks; ++j) {
         for (int i = 0; i < kBlocks; ++i) {
             const float al0 = alpha[j][i];
@@ -126,7 +109,7 @@ void refresh()
                 const int32_t ai = wrap_sub(a22, a0) >> kBlockShift;
                 const int32_t zi = wrap_sub(z1, z0) >> kBlockShift;
                 for (int p = 0; p < kBlock; ++p) {
-                    *tmp++ = texture[texel_index(a, z)];
+                    *tmp++ = texels[texel_index(a, z)];
                     a = wrap_add(a, ai);
                     z = wrap_add(z, zi);
                 }
@@ -137,4 +120,92 @@ void refresh()
             }
         }
     }
+}
+
+namespace {
+bool path_chosen = false;
+tube_path active_path = tube_path::scalar;
+precalc_fn active_precalc = do_precalc_scalar;
+refresh_fn active_refresh = refresh_scalar;
+
+void choose_best()
+{
+    if (!path_chosen)
+        use_tube_path(best_tube_path());
+}
+}  // namespace
+}  // namespace tube_detail
+
+using namespace tube_detail;
+
+bool tube_path_supported(tube_path p)
+{
+    switch (p) {
+    case tube_path::scalar:
+    case tube_path::sse2:
+        return true;  // part of x86-64
+    case tube_path::avx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+    }
+    return false;
+}
+
+tube_path best_tube_path()
+{
+    return tube_path_supported(tube_path::avx2) ? tube_path::avx2 : tube_path::sse2;
+}
+
+bool use_tube_path(tube_path p)
+{
+    if (!tube_path_supported(p))
+        return false;
+    switch (p) {
+    case tube_path::scalar:
+        active_precalc = do_precalc_scalar;
+        active_refresh = refresh_scalar;
+        break;
+    case tube_path::sse2:
+        // Scalar double arithmetic is SSE2 already; only the texturing has
+        // a wider form at this level.
+        active_precalc = do_precalc_scalar;
+        active_refresh = refresh_sse2;
+        break;
+    case tube_path::avx2:
+        active_precalc = do_precalc_avx2;
+        active_refresh = refresh_avx2;
+        break;
+    }
+    active_path = p;
+    path_chosen = true;
+    return true;
+}
+
+tube_path current_tube_path()
+{
+    choose_best();
+    return active_path;
+}
+
+const char* tube_path_name(tube_path p)
+{
+    switch (p) {
+    case tube_path::scalar: return "scalar";
+    case tube_path::sse2: return "sse2";
+    case tube_path::avx2: return "avx2";
+    }
+    return "?";
+}
+
+void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
+{
+    choose_best();
+    active_precalc(Xd, Z, dalpha, cx, cy, cz, vx1, vy1, vz1, vx2, vy2, vz2);
+}
+
+void refresh()
+{
+    choose_best();
+    active_refresh(reinterpret_cast<word*>(buffer), texture);
 }

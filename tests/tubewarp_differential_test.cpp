@@ -1,0 +1,275 @@
+// The fast tube engine against the straightforward one kept in
+// tests/reference: camera, grids and every pixel of lines 1 to 256 must match
+// bit for bit on each implementation this CPU can run, over the start of the
+// flight, the frames where alpha saturates, and far beyond. Also the guarded
+// arc tangent against the library's on random arguments.
+#include "camera.h"
+#include "main.h"
+#include "node_alpha.h"
+#include "texture.h"
+#include "tube_path.h"
+#include "tube_reference.h"
+#include "xutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kLine = kScreenSide;
+constexpr size_t kSurfaceWords = size_t{kLine} * kScreenLines;
+constexpr size_t kPictureBytes = size_t{kLine} * kScreenSide * sizeof(word);
+
+struct frame_range {
+    int first, last;  // frames drawn, 1 being the first of the flight
+};
+
+// Sanitized builds run a shorter stretch of each range.
+#ifdef TUBE_DIFFERENTIAL_SHORT
+const frame_range kRanges[] = {{1, 400}, {79900, 80600}, {100000, 100000}};
+constexpr int kRandomArguments = 200000;
+#else
+const frame_range kRanges[] = {{1, 5000}, {79000, 81000}, {100000, 100000}};
+constexpr int kRandomArguments = 4000000;
+#endif
+
+static_assert(reference::kGrid == kGrid && reference::kScreenSide == kScreenSide);
+
+// Each texel tells where it was read: (row << 8) | column.
+std::vector<word> coordinate_texture()
+{
+    std::vector<word> t(kTexels);
+    for (int v = 0; v < kTextureSide; ++v)
+        for (int u = 0; u < kTextureSide; ++u)
+            t[v * kTextureSide + u] = static_cast<word>(v << 8 | u);
+    return t;
+}
+
+struct texture_case {
+    std::string name;
+    std::vector<word> texels;
+};
+
+std::vector<texture_case> textures()
+{
+    std::vector<texture_case> all;
+    all.push_back({"coordinates", coordinate_texture()});
+#ifdef TUBE_TEXTURE_DATA
+    char why[256] = "";
+    word* loaded = load_texture(TUBE_TEXTURE_DATA, why, sizeof why);
+    EXPECT_NE(loaded, nullptr) << why;
+    if (loaded != nullptr) {
+        all.push_back({"texture.data", std::vector<word>(loaded, loaded + kTexels)});
+        std::free(loaded);
+    }
+#endif
+    return all;
+}
+
+bool same_bits(const void* a, const void* b, size_t n)
+{
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Where two pictures first differ, for the failure message.
+std::string first_difference(const std::vector<word>& got, const std::vector<word>& want)
+{
+    for (size_t k = kLine; k < kSurfaceWords; ++k)
+        if (got[k] != want[k])
+            return "line " + std::to_string(k / kLine) + " column " + std::to_string(k % kLine) +
+                   ": " + std::to_string(got[k]) + " instead of " + std::to_string(want[k]);
+    return "nowhere";
+}
+
+std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float (&want)[kGrid][kGrid])
+{
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i)
+            if (!same_bits(&got[j][i], &want[j][i], sizeof(float)))
+                return "[" + std::to_string(j) + "][" + std::to_string(i) + "] " +
+                       std::to_string(got[j][i]) + " instead of " + std::to_string(want[j][i]);
+    return "nowhere";
+}
+
+class TubeDifferential : public ::testing::TestWithParam<tube_path> {
+protected:
+    void SetUp() override
+    {
+        if (!tube_path_supported(GetParam()))
+            GTEST_SKIP() << tube_path_name(GetParam()) << " not supported by this CPU";
+        saved_ = current_tube_path();
+        ASSERT_TRUE(use_tube_path(GetParam()));
+    }
+    void TearDown() override
+    {
+        use_tube_path(saved_);
+        buffer = nullptr;
+        texture = nullptr;
+    }
+    tube_path saved_ = tube_path::scalar;
+};
+
+TEST_P(TubeDifferential, FramesMatchReference)
+{
+    const std::vector<texture_case> cases = textures();
+    // Line 0 is never drawn; both surfaces start alike so it can be compared too.
+    std::vector<word> fast(kSurfaceWords, 0x5A5A), plain(kSurfaceWords, 0x5A5A);
+    buffer = reinterpret_cast<uint8_t*>(fast.data());
+
+    camera_state st;
+    reference::camera_state ref_st;
+    int frame = 0;
+    int failures = 0;
+    for (const frame_range& range : kRanges) {
+        while (frame < range.last && failures < 5) {
+            const camera_view v = advance_camera(st);
+            const reference::camera_view rv = reference::advance_camera(ref_st);
+            ++frame;
+            static_assert(sizeof v == sizeof rv);
+            if (!same_bits(&v, &rv, sizeof v)) {
+                ADD_FAILURE() << "frame " << frame << ": camera differs";
+                ++failures;
+                continue;
+            }
+            if (frame < range.first)
+                continue;
+
+            do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+            reference::do_precalc(rv.Xd, rv.Z, rv.dalpha, rv.cx, rv.cy, rv.cz,
+                                  rv.vx1, rv.vy1, rv.vz1, rv.vx2, rv.vy2, rv.vz2);
+            if (!same_bits(alpha, reference::alpha, sizeof alpha)) {
+                ADD_FAILURE() << "frame " << frame << ": alpha differs at "
+                              << first_grid_difference(alpha, reference::alpha);
+                ++failures;
+            }
+            if (!same_bits(zede, reference::zede, sizeof zede)) {
+                ADD_FAILURE() << "frame " << frame << ": zede differs at "
+                              << first_grid_difference(zede, reference::zede);
+                ++failures;
+            }
+            for (const texture_case& tc : cases) {
+                texture = const_cast<word*>(tc.texels.data());
+                refresh();
+                reference::refresh(plain.data(), tc.texels.data());
+                if (!same_bits(fast.data(), plain.data(), kPictureBytes + kLine * sizeof(word))) {
+                    ADD_FAILURE() << "frame " << frame << ", " << tc.name << ": picture differs at "
+                                  << first_difference(fast, plain);
+                    ++failures;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(frame, kRanges[std::size(kRanges) - 1].last);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kTubePaths),
+                         [](const ::testing::TestParamInfo<tube_path>& info) {
+                             return std::string(tube_path_name(info.param));
+                         });
+
+// Grids made to sit on the texturing's edges (seams of exactly +-101 and
+// 100.9, saturation, NaN and infinities, negative zeros), drawn by every path.
+TEST_P(TubeDifferential, EdgeGridsMatchReference)
+{
+    const std::vector<word> texels = coordinate_texture();
+    texture = const_cast<word*>(texels.data());
+    std::vector<word> fast(kSurfaceWords, 0), plain(kSurfaceWords, 0);
+    buffer = reinterpret_cast<uint8_t*>(fast.data());
+    const float values[] = {0.0f, -0.0f, 100.9f, -100.9f, 101.0f, -101.0f, 100.99999f, 250.0f, 2.0f,
+                            32767.99f, 32768.0f, 40000.0f, -32768.0f, -40000.0f, 1e30f, -1e30f,
+                            INFINITY, -INFINITY, NAN, 77.3f, 10.6f, -0.00001f, 0.5f, -9.0f / 65536};
+    constexpr int kValues = static_cast<int>(std::size(values));
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 300; ++round) {
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i) {
+                const uint32_t r = rng();
+                // Half the nodes take an edge value, the rest a nearby smooth one.
+                alpha[j][i] = (r & 1) ? values[(r >> 1) % kValues]
+                                      : static_cast<float>(i * 16 + (r >> 8 & 0xFF) - 128);
+                zede[j][i] = (r & 2) ? values[(r >> 16) % kValues]
+                                     : static_cast<float>(j * 4 + (r >> 20 & 0x3F) - 32);
+            }
+        std::memcpy(reference::alpha, alpha, sizeof alpha);
+        std::memcpy(reference::zede, zede, sizeof zede);
+        refresh();
+        reference::refresh(plain.data(), texels.data());
+        ASSERT_TRUE(same_bits(fast.data(), plain.data(), fast.size() * sizeof(word)))
+            << "round " << round << ": " << first_difference(fast, plain);
+    }
+}
+
+// The guarded arc tangent gives the library's float on every argument; the
+// polynomial alone stays well inside the bound the guard assumes.
+TEST(NodeAlpha, MatchesLibraryOnRandomArguments)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> turn(-4.0, 4.0);
+    std::uniform_real_distribution<double> roll(0.0, 1100.0);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    double worst = 0.0;
+    int mismatches = 0;
+    for (int n = 0; n < kRandomArguments; ++n) {
+        float y, x;
+        switch (n % 4) {
+        case 0: {  // on the wall, as the rays give them
+            const double a = turn(rng);
+            x = static_cast<float>(std::cos(a));
+            y = static_cast<float>(std::sin(a));
+            break;
+        }
+        case 1:  // any sizes
+            x = static_cast<float>(std::ldexp(turn(rng), exponent(rng)));
+            y = static_cast<float>(std::ldexp(turn(rng), exponent(rng)));
+            break;
+        case 2:  // close to the half-line where the angle jumps by a turn
+            x = static_cast<float>(-0.5 - std::fabs(turn(rng)));
+            y = static_cast<float>(std::ldexp(turn(rng), -exponent(rng) / 2 - 30));
+            break;
+        default:  // near the diagonals and axes, where the reduction switches
+            x = static_cast<float>(1.0 + std::ldexp(turn(rng), -20));
+            y = static_cast<float>((n & 8 ? 1.0 : 0.41421356) * x * (1.0 + std::ldexp(turn(rng), -22)));
+            if (n & 16) x = -x;
+            if (n & 32) y = -y;
+            break;
+        }
+        const float d = (n % 3 == 0) ? 0.0f : static_cast<float>(roll(rng));
+        const float got = tube_detail::node_alpha(y, x, d);
+        const float want = tube_detail::alpha_exact(y, x, d);
+        if (!same_bits(&got, &want, sizeof got) && ++mismatches <= 5)
+            ADD_FAILURE() << "atan2(" << y << ", " << x << ") + " << d << ": " << got << " instead of " << want;
+        if (x != 0.0f && y != 0.0f)
+            worst = std::fmax(worst, std::fabs(tube_detail::atan2_poly<double>(y, x) -
+                                               std::atan2(static_cast<double>(y), static_cast<double>(x))));
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_LT(worst, tube_detail::kAtanBound / 100) << "worst polynomial error " << worst;
+}
+
+struct alpha_case {
+    float y, x, dalpha;
+};
+
+// Signed zeros, the seam, infinities and NaN go to the library.
+TEST(NodeAlpha, SpecialArgumentsAsLibrary)
+{
+    const alpha_case cases[] = {
+        {0.0f, -1.0f, 0.0f},   {-0.0f, -1.0f, 0.0f},  {0.0f, 1.0f, 0.0f},   {-0.0f, 1.0f, 0.0f},
+        {1.0f, 0.0f, 0.0f},    {-1.0f, -0.0f, 0.0f},  {0.0f, 0.0f, 0.5f},   {-0.0f, -0.0f, 0.5f},
+        {INFINITY, 1.0f, 0.0f}, {1.0f, -INFINITY, 0.0f}, {NAN, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f},
+        {1e-40f, -1.0f, 0.0f}, {-1e-40f, -1.0f, 0.0f}, {1.0f, 1.0f, -0.7853982f},
+    };
+    for (const alpha_case& c : cases) {
+        const float got = tube_detail::node_alpha(c.y, c.x, c.dalpha);
+        const float want = tube_detail::alpha_exact(c.y, c.x, c.dalpha);
+        EXPECT_TRUE(same_bits(&got, &want, sizeof got))
+            << "atan2(" << c.y << ", " << c.x << ") + " << c.dalpha << ": " << got << " instead of " << want;
+    }
+}
+}  // namespace

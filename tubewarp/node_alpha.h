@@ -1,0 +1,113 @@
+// The angle of a grid node, (atan2(hit_y, hit_x) + dalpha) * 128 / pi rounded
+// to float, without the library's atan2 in nearly every case: a polynomial
+// arc tangent with a known error bound, and the library's atan2 wherever that
+// bound leaves the float in doubt.
+#pragma once
+
+#include <cmath>
+
+namespace tube_detail {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfPi = 1.57079632679489661923;
+constexpr double kQuarterPi = 0.78539816339744830962;
+constexpr double kTanEighthPi = 0.41421356237309504880;
+constexpr double kAlphaPerRadian = 128.0;  // then / pi: 256 units a turn
+
+// Upper bound of |atan2_poly - libm atan2| in radians, with a wide margin.
+// The series below stops at u^35 for |u| <= tan(pi/8) (+1 ulp for the
+// reduction), so it is off by less than 0.4143^37 / 37 < 2e-16 before
+// rounding; about ten roundings of values below pi add under 5e-15, and the
+// library's own atan2 is within 1 ulp (4.5e-16) of the true angle.
+constexpr double kAtanBound = 1e-13;
+
+// Coefficients of the alternating series atan u = u - u^3/3 + u^5/5 - ...
+constexpr int kAtanTerms = 17;  // u^3 to u^35
+constexpr double kAtanCoef[kAtanTerms] = {
+    -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11, 1.0 / 13, -1.0 / 15,
+    1.0 / 17,  -1.0 / 19, 1.0 / 21, -1.0 / 23, 1.0 / 25, -1.0 / 27, 1.0 / 29,
+    -1.0 / 31, 1.0 / 33, -1.0 / 35};
+
+template <class D>
+__attribute__((always_inline)) inline D splat(double c)
+{
+    return D{} + c;  // 0 + c is c for every constant used here
+}
+
+// atan2(y, x) for finite, nonzero x and y. D is double or a GCC vector of
+// doubles; the same operations run lane by lane. Inlined into its callers so
+// that the vector forms take the callers' instruction set.
+template <class D>
+__attribute__((always_inline)) inline D atan2_poly(D y, D x)
+{
+    const D zero = splat<D>(0.0);
+    const D one = splat<D>(1.0);
+    const D ax = x < zero ? -x : x;
+    const D ay = y < zero ? -y : y;
+    const auto steep = ay > ax;
+    const D t = (steep ? ax : ay) / (steep ? ay : ax);  // in (0, 1]
+    // Above tan(pi/8), atan t = pi/4 + atan((t - 1) / (t + 1)).
+    const auto high = t > splat<D>(kTanEighthPi);
+    const D u = high ? (t - one) / (t + one) : t;
+    const D u2 = u * u;
+    D s = splat<D>(kAtanCoef[kAtanTerms - 1]);
+    for (int n = kAtanTerms - 2; n >= 0; --n)
+        s = s * u2 + splat<D>(kAtanCoef[n]);
+    D a = u + u * (u2 * s);
+    a = high ? a + splat<D>(kQuarterPi) : a;
+    a = steep ? splat<D>(kHalfPi) - a : a;
+    a = x < zero ? splat<D>(kPi) - a : a;
+    return y < zero ? -a : a;
+}
+
+// The node's angle from an arc tangent, in the library's order of operations.
+inline double alpha_from_angle(double angle, double dalpha)
+{
+    return (angle + dalpha) * kAlphaPerRadian / kPi;
+}
+
+// The same value for the polynomial's angle, with one product in place of
+// the division, and a margin around it that the exact value for the
+// library's angle cannot leave: the angle's bound times 128/pi, plus a few
+// roundings of the value itself in either form (each under 2^-53 of it).
+constexpr double kAlphaPerRadianOverPi = kAlphaPerRadian / kPi;
+constexpr double kAlphaMarginAbs = 41.0 * kAtanBound;
+constexpr double kAlphaMarginRel = 4e-15;
+
+template <class D>
+__attribute__((always_inline)) inline void alpha_bounds(D angle, D dalpha, D& lo, D& hi)
+{
+    const D w = (angle + dalpha) * splat<D>(kAlphaPerRadianOverPi);
+    const D aw = w < splat<D>(0.0) ? -w : w;
+    const D margin = aw * splat<D>(kAlphaMarginRel) + splat<D>(kAlphaMarginAbs);
+    lo = w - margin;
+    hi = w + margin;
+}
+
+inline float alpha_exact(float hit_y, float hit_x, float dalpha)
+{
+    return static_cast<float>(alpha_from_angle(
+        std::atan2(static_cast<double>(hit_y), static_cast<double>(hit_x)),
+        static_cast<double>(dalpha)));
+}
+
+// The exact value lies between lo and hi, and rounding to float is monotonic:
+// when both ends round to the same float, so does it. Zeros (signed angles of pi),
+// infinities and NaN go to the library.
+inline float node_alpha(float hit_y, float hit_x, float dalpha)
+{
+    const double y = hit_y;
+    const double x = hit_x;
+    const double ay = std::fabs(y);
+    const double ax = std::fabs(x);
+    if (ay > 0.0 && ax > 0.0 && ay < HUGE_VAL && ax < HUGE_VAL) {
+        double lo, hi;
+        alpha_bounds(atan2_poly(y, x), static_cast<double>(dalpha), lo, hi);
+        const float flo = static_cast<float>(lo);
+        if (flo == static_cast<float>(hi))
+            return flo;
+    }
+    return alpha_exact(hit_y, hit_x, dalpha);
+}
+
+}  // namespace tube_detail

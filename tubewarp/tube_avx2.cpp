@@ -1,0 +1,258 @@
+// The ray casting and the texturing with AVX2, for CPUs that have it (chosen
+// at run time). Rays go four at a time in double lanes with the guarded
+// polynomial arc tangent; blocks go eight at a time, their texels gathered
+// and transposed into 8-pixel lines stored whole.
+// The arc tangent is always inlined, so the ABI of its 32-byte vectors
+// between functions never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "node_alpha.h"
+#include "tube_kernels.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+// Everything below may use AVX2; the headers above keep their own target.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace tube_detail {
+namespace {
+constexpr int kRayLanes = 4;
+constexpr int kRowPadded = 36;  // 33 nodes rounded up to whole groups of rays
+constexpr int kBlockLanes = 8;
+
+// ---- ray casting ----
+
+void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float Z,
+              float dalpha, float prec3, float* alpha_row, float* zede_row)
+{
+    const __m128 vXd = _mm_set1_ps(Xd);
+    const __m128 vZ = _mm_set1_ps(Z);
+    const __m128 vprec3 = _mm_set1_ps(prec3);
+    const __m256d vdalpha = _mm256_set1_pd(dalpha);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d inf = _mm256_set1_pd(HUGE_VAL);
+    for (int i0 = 0; i0 < kRowPadded; i0 += kRayLanes) {
+        const __m128 x = _mm_load_ps(xs + i0);
+        const __m128 y = _mm_load_ps(ys + i0);
+        const __m128 z = _mm_load_ps(zs + i0);
+        const __m128 prec2 = _mm_mul_ps(x, vXd);
+        const __m128 prec1 = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+        const __m256d prec1d = _mm256_cvtps_pd(prec1);
+        const int axis_ok = _mm256_movemask_pd(_mm256_cmp_pd(prec1d, _mm256_set1_pd(kMinPrec1), _CMP_GE_OQ));
+        const __m128 disc = _mm_sub_ps(_mm_mul_ps(prec2, prec2), _mm_mul_ps(prec1, vprec3));
+        // -prec2 by the sign bit, as the scalar negation does (0 - x would turn -0 to +0).
+        const __m256d td = _mm256_div_pd(
+            _mm256_add_pd(_mm256_xor_pd(_mm256_cvtps_pd(prec2), sign),
+                          _mm256_sqrt_pd(_mm256_cvtps_pd(disc))),
+            prec1d);
+        const __m128 t = _mm256_cvtpd_ps(td);
+        const __m128 hit_y = _mm_mul_ps(t, y);
+        const __m128 hit_x = _mm_add_ps(_mm_mul_ps(t, x), vXd);
+        const __m256d yd = _mm256_cvtps_pd(hit_y);
+        const __m256d xd = _mm256_cvtps_pd(hit_x);
+        const __m256d ay = _mm256_andnot_pd(sign, yd);
+        const __m256d ax = _mm256_andnot_pd(sign, xd);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d plain = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GT_OQ), _mm256_cmp_pd(ay, inf, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GT_OQ), _mm256_cmp_pd(ax, inf, _CMP_LT_OQ)));
+        const __m256d angle = atan2_poly(yd, xd);
+        __m256d lod, hid;
+        alpha_bounds(angle, vdalpha, lod, hid);
+        const __m128 lo = _mm256_cvtpd_ps(lod);
+        const __m128 hi = _mm256_cvtpd_ps(hid);
+        const int sure = _mm256_movemask_pd(plain) & _mm_movemask_ps(_mm_cmpeq_ps(lo, hi));
+        _mm_storeu_ps(alpha_row + i0, lo);
+        _mm_storeu_ps(zede_row + i0,
+                      _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
+        if ((axis_ok & sure) != 0xF) {
+            alignas(16) float hy[kRayLanes], hx[kRayLanes];
+            _mm_store_ps(hy, hit_y);
+            _mm_store_ps(hx, hit_x);
+            for (int l = 0; l < kRayLanes; ++l) {
+                if (!(axis_ok >> l & 1)) {
+                    alpha_row[i0 + l] = kAxisAlpha;
+                    zede_row[i0 + l] = kAxisZede;
+                } else if (!(sure >> l & 1)) {
+                    alpha_row[i0 + l] = alpha_exact(hy[l], hx[l], dalpha);
+                }
+            }
+        }
+    }
+}
+
+// ---- texturing ----
+
+inline __m256i select8(__m256i m, __m256i yes, __m256i no)
+{
+    return _mm256_blendv_epi8(no, yes, m);
+}
+
+// to_fixed for eight values; see the SSE2 form.
+inline __m256i to_fixed8(__m256 v)
+{
+    const __m256 p = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
+    const __m256i big = _mm256_castps_si256(_mm256_cmp_ps(p, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ));
+    const __m256i nan = _mm256_castps_si256(_mm256_cmp_ps(p, p, _CMP_UNORD_Q));
+    const __m256i r = select8(big, _mm256_set1_epi32(INT32_MAX), _mm256_cvttps_epi32(p));
+    return _mm256_andnot_si256(nan, r);
+}
+
+inline __m256 seam_fails8(__m256 p, __m256 q)
+{
+    const __m256 d = _mm256_sub_ps(q, p);
+    return _mm256_or_ps(_mm256_cmp_ps(d, _mm256_set1_ps(kSeamJump), _CMP_GE_OQ),
+                        _mm256_cmp_ps(d, _mm256_set1_ps(-kSeamJump), _CMP_LE_OQ));
+}
+
+inline __m256i div8(__m256i x)
+{
+    const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(kBlock - 1));
+    return _mm256_srai_epi32(_mm256_add_epi32(x, bias), kBlockShift);
+}
+
+inline __m256i texel_index8(__m256i a, __m256i z)
+{
+    return _mm256_or_si256(
+        _mm256_and_si256(_mm256_srai_epi32(z, kZedeShift), _mm256_set1_epi32(kRowMask)),
+        _mm256_and_si256(_mm256_srai_epi32(a, kAlphaShift), _mm256_set1_epi32(kColumnMask)));
+}
+
+// Eight 32-bit texel indices as 16-bit lanes (all are below 16384).
+inline __m128i narrow8(__m256i index)
+{
+    return _mm_packus_epi32(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+}
+
+// The eight texels of one block line from its eight indices. Scalar reads
+// into the lanes: on the CPUs at hand this beats the gather instruction.
+inline __m128i fetch8(const word* texels, __m128i index)
+{
+    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
+    __m128i t = _mm_cvtsi32_si128(texels[lo & 0xFFFF]);
+    t = _mm_insert_epi16(t, texels[lo >> 16 & 0xFFFF], 1);
+    t = _mm_insert_epi16(t, texels[lo >> 32 & 0xFFFF], 2);
+    t = _mm_insert_epi16(t, texels[lo >> 48], 3);
+    t = _mm_insert_epi16(t, texels[hi & 0xFFFF], 4);
+    t = _mm_insert_epi16(t, texels[hi >> 16 & 0xFFFF], 5);
+    t = _mm_insert_epi16(t, texels[hi >> 32 & 0xFFFF], 6);
+    t = _mm_insert_epi16(t, texels[hi >> 48], 7);
+    return t;
+}
+
+// p[k] holds pixel k of eight blocks; afterwards p[b] holds block b's eight.
+inline void transpose8x8(__m128i p[kBlock])
+{
+    const __m128i t0 = _mm_unpacklo_epi16(p[0], p[1]), t1 = _mm_unpackhi_epi16(p[0], p[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(p[2], p[3]), t3 = _mm_unpackhi_epi16(p[2], p[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(p[4], p[5]), t5 = _mm_unpackhi_epi16(p[4], p[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(p[6], p[7]), t7 = _mm_unpackhi_epi16(p[6], p[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    p[0] = _mm_unpacklo_epi64(u0, u4);
+    p[1] = _mm_unpackhi_epi64(u0, u4);
+    p[2] = _mm_unpacklo_epi64(u1, u5);
+    p[3] = _mm_unpackhi_epi64(u1, u5);
+    p[4] = _mm_unpacklo_epi64(u2, u6);
+    p[5] = _mm_unpackhi_epi64(u2, u6);
+    p[6] = _mm_unpacklo_epi64(u3, u7);
+    p[7] = _mm_unpackhi_epi64(u3, u7);
+}
+}  // namespace
+
+void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                     float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
+{
+    const float sx = vx1 * kColumnStep;
+    const float sy = vy1 * kColumnStep;
+    const float sz = vz1 * kColumnStep;
+    const float bx = cx - sx * kOffsetScale * kRowScale;
+    const float by = cy - sy * kOffsetScale * kRowScale;
+    const float bz = cz - sz * kOffsetScale * kRowScale;
+    const float prec3 = Xd * Xd - 1.0f;
+
+    alignas(16) float xs[kRowPadded], ys[kRowPadded], zs[kRowPadded];
+    float alpha_row[kRowPadded], zede_row[kRowPadded];
+    for (int j = 0; j < kGrid; ++j) {
+        const float k = static_cast<float>((j - kCentreRow) * kBlock);
+        float x = k * vx2 * kRowScale + bx;
+        float y = k * vy2 * kRowScale + by;
+        float z = k * vz2 * kRowScale + bz;
+        // The directions along the row are repeated sums, so they are made
+        // one after another; the nodes past the row only fill the last group.
+        for (int i = 0; i < kRowPadded; ++i) {
+            x += sx;
+            y += sy;
+            z += sz;
+            xs[i] = x;
+            ys[i] = y;
+            zs[i] = z;
+        }
+        cast_row(xs, ys, zs, Xd, Z, dalpha, prec3, alpha_row, zede_row);
+        std::memcpy(alpha[j], alpha_row, sizeof alpha[j]);
+        std::memcpy(zede[j], zede_row, sizeof zede[j]);
+    }
+}
+
+void refresh_avx2(word* pixels, const word* texels)
+{
+    for (int j = 0; j < kBlocks; ++j) {
+        for (int i0 = 0; i0 < kBlocks; i0 += kBlockLanes) {
+            const __m256 al00 = _mm256_loadu_ps(&alpha[j][i0]);
+            const __m256 al01 = _mm256_loadu_ps(&alpha[j][i0 + 1]);
+            const __m256 al10 = _mm256_loadu_ps(&alpha[j + 1][i0]);
+            const __m256 al11 = _mm256_loadu_ps(&alpha[j + 1][i0 + 1]);
+            const __m256 left_fails = seam_fails8(al00, al10);
+            const __m256 top_fails = seam_fails8(al00, al01);
+            const __m256 al2 = _mm256_blendv_ps(al01, al00, top_fails);
+            const __m256i right_fails = _mm256_castps_si256(seam_fails8(al2, al11));
+
+            const __m256i f00 = to_fixed8(al00);
+            __m256i a0 = f00;
+            __m256i a22 = select8(_mm256_castps_si256(top_fails), f00, to_fixed8(al01));
+            const __m256i a1 = select8(_mm256_castps_si256(left_fails), f00, to_fixed8(al10));
+            const __m256i a3 = select8(right_fails, a22, to_fixed8(al11));
+            const __m256i a0i = div8(_mm256_sub_epi32(a1, a0));
+            const __m256i a1i = div8(_mm256_sub_epi32(a3, a22));
+
+            __m256i z0 = to_fixed8(_mm256_loadu_ps(&zede[j][i0]));
+            __m256i z1 = to_fixed8(_mm256_loadu_ps(&zede[j][i0 + 1]));
+            const __m256i z0i = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0])), z0));
+            const __m256i z1i = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0 + 1])), z1));
+
+            word* line = pixels + kLineWords * kBlock * j + kBlock * i0;
+            for (int l = 0; l < kBlock; ++l) {
+                line += kLineWords;
+                const __m256i ai = _mm256_srai_epi32(_mm256_sub_epi32(a22, a0), kBlockShift);
+                const __m256i zi = _mm256_srai_epi32(_mm256_sub_epi32(z1, z0), kBlockShift);
+                __m256i a = a0;
+                __m256i z = z0;
+                // Indices of pixel k of the eight blocks, turned into the
+                // eight indices of each block's line.
+                __m128i p[kBlock];
+                for (int k = 0; k < kBlock; ++k) {
+                    p[k] = narrow8(texel_index8(a, z));
+                    a = _mm256_add_epi32(a, ai);
+                    z = _mm256_add_epi32(z, zi);
+                }
+                transpose8x8(p);
+                for (int b = 0; b < kBlockLanes; ++b)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), fetch8(texels, p[b]));
+                a0 = _mm256_add_epi32(a0, a0i);
+                z0 = _mm256_add_epi32(z0, z0i);
+                a22 = _mm256_add_epi32(a22, a1i);
+                z1 = _mm256_add_epi32(z1, z1i);
+            }
+        }
+    }
+}
+
+}  // namespace tube_detail
+
+#pragma GCC pop_options

@@ -1,0 +1,43 @@
+// The implementations behind do_precalc and refresh, one set per instruction
+// set; tube.cpp picks one. Each writes the same bits.
+#pragma once
+
+#include "main.h"
+
+namespace tube_detail {
+
+using precalc_fn = void (*)(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                            float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+using refresh_fn = void (*)(word* pixels, const word* texels);
+
+void do_precalc_scalar(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                       float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                     float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+
+void refresh_scalar(word* pixels, const word* texels);
+void refresh_sse2(word* pixels, const word* texels);
+void refresh_avx2(word* pixels, const word* texels);
+
+// Shared by every path: the ray casting's constants.
+constexpr float kColumnStep = 0.03125f;    // V1 / 32 between grid columns
+constexpr float kRowScale = 1.0f / 256.0f; // k = (j - 16) * 8 pixels, 256 to one V2
+constexpr float kOffsetScale = 4.0f;       // b = c - 4 * s / 256
+constexpr int kCentreRow = 16;
+constexpr double kMinPrec1 = 0.00001;      // below it the ray runs along the axis
+constexpr float kAxisAlpha = 0.0f;
+constexpr float kAxisZede = 1000.0f;
+constexpr float kZedePerRadius = 8.0f;
+
+// And the texturing's.
+constexpr int kSeamLimit = 100;            // a larger jump between corners is the seam
+constexpr int kBlockShift = 3;             // log2 of kBlock
+constexpr int kLineWords = kScreenSide;    // the surface's lines, in pixels
+constexpr int kAlphaShift = 17;            // 16 fraction bits, 2 units a texel column
+constexpr int kZedeShift = 8;              // 16 fraction bits, 2 texel rows a unit, times 128
+constexpr int kColumnMask = kTextureSide - 1;
+constexpr int kRowMask = (kTextureSide - 1) * kTextureSide;
+// trunc(d) > 100 exactly when d >= 101, and trunc(d) < -100 when d <= -101.
+constexpr float kSeamJump = kSeamLimit + 1;
+
+}  // namespace tube_detail
