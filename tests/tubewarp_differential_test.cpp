@@ -31,7 +31,7 @@ struct frame_range {
 
 // Sanitized builds run a shorter stretch of each range.
 #ifdef TUBE_DIFFERENTIAL_SHORT
-const frame_range kRanges[] = {{1, 400}, {79900, 80600}, {100000, 100000}};
+const frame_range kRanges[] = {{1, 1000}, {79700, 80700}, {100000, 100000}};
 constexpr int kRandomArguments = 200000;
 #else
 const frame_range kRanges[] = {{1, 5000}, {79000, 81000}, {100000, 100000}};

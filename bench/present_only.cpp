@@ -1,0 +1,95 @@
+// The frame rate of presenting alone: opens the same video mode as one of the
+// demos and shows an empty frame again and again, the way that demo shows its
+// frames, until a key or quit; then prints its frames per second as the run
+// report does. The ceiling that a demo's own rate can be held against.
+#include "xevents.h"
+#include "xutils.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+// ringspin: 320 x 200 full screen at the display's depth, 100 even lines
+// copied from an off-screen buffer, then a flip.
+constexpr int kRingWidth = 320;
+constexpr int kRingHeight = 200;
+constexpr Uint32 kRingFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
+// tubewarp: 256 x 257 at 16 bits, lines 1 to 256 written in place, then the
+// whole surface updated.
+constexpr int kTubeSide = 256;
+constexpr int kTubeLines = 257;
+constexpr int kTubeDepth = 16;
+
+uint32_t start_ticks = 0;  // once the mode is open, as the demos start counting
+
+void usage(const char* argv0)
+{
+    std::printf("Usage: %s --ringspin | --tubewarp\n", argv0);
+}
+
+uint32_t run_ringspin()
+{
+    screen = SDL_SetVideoMode(kRingWidth, kRingHeight, 0, kRingFlags);
+    if (screen == nullptr)
+        fail_display();
+    filter_events();
+    start_ticks = SDL_GetTicks();
+    const int bytes = screen->format->BytesPerPixel;
+    const size_t line_bytes = static_cast<size_t>(kRingWidth) * bytes;
+    std::vector<uint8_t> frame(line_bytes * kRingHeight);
+    uint32_t frames = 0;
+    while (event_x()) {
+        std::memset(frame.data(), 0, frame.size());
+        if (SDL_LockSurface(screen) == 0) {
+            auto* pixels = static_cast<uint8_t*>(screen->pixels);
+            for (int y = 0; y < kRingHeight && y < screen->h; y += 2)
+                std::memcpy(pixels + static_cast<size_t>(y) * screen->pitch, frame.data() + y * line_bytes,
+                            line_bytes);
+            SDL_UnlockSurface(screen);
+        }
+        SDL_Flip(screen);
+        ++frames;
+    }
+    return frames;
+}
+
+uint32_t run_tubewarp()
+{
+    screen = SDL_SetVideoMode(kTubeSide, kTubeLines, kTubeDepth, SDL_HWPALETTE);
+    if (screen == nullptr)
+        fail_display();
+    filter_events();
+    start_ticks = SDL_GetTicks();
+    auto* pixels = static_cast<uint8_t*>(screen->pixels);
+    const size_t line_bytes = kTubeSide * 2;
+    uint32_t frames = 0;
+    uint8_t value = 0;
+    while (event_x()) {
+        std::memset(pixels + line_bytes, value++, line_bytes * kTubeSide);
+        SDL_UpdateRect(screen, 0, 0, 0, 0);
+        ++frames;
+    }
+    return frames;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool ring = argc == 2 && std::strcmp(argv[1], "--ringspin") == 0;
+    const bool tube = argc == 2 && std::strcmp(argv[1], "--tubewarp") == 0;
+    if (!ring && !tube) {
+        usage(argv[0]);
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        fail_display();
+    SDL_WM_SetCaption(argv[0], argv[0]);
+    const uint32_t frames = ring ? run_ringspin() : run_tubewarp();
+    const uint32_t duration = SDL_GetTicks() - start_ticks;
+    std::printf("   FPS    : %g\n", static_cast<double>(frames) * 1000 / static_cast<double>(duration));
+    SDL_Quit();
+    return 0;
+}
