@@ -3,6 +3,7 @@
 #include "3d.h"
 #include "main.h"
 #include "trifill.h"
+#include "zsort.h"
 
 #include <cmath>
 
@@ -32,6 +33,10 @@ constexpr int kColourBias = 128;
 float ax = 0;
 float ay = 0;
 float az = 0;
+
+// The frame's keys and face numbers, side by side for the sort.
+float face_key[kFaces];
+uint16_t face_order[kFaces];
 
 // The sines and cosines of one set of angles, double of the widened floats.
 struct turn_terms {
@@ -154,20 +159,15 @@ void refresh()
         rotated_point3d[i] = {xx, yy, zz};
     }
 
-    for (int n = 0; n < kFaces; ++n)
-        tore_Ztriangle[n] = {&tore_triangle[n], tore_triangle[n].a->z};
-
-    // Exchange sort, far to near. It is not stable, and the order it leaves
-    // among equal keys decides the pixels of shared edges: keep it literal.
-    for (int i = 0; i < kFaces - 1; ++i) {
-        for (int j = i + 1; j < kFaces; ++j) {
-            if (tore_Ztriangle[i].z > tore_Ztriangle[j].z) {
-                const Ztriangle tmp = tore_Ztriangle[i];
-                tore_Ztriangle[i] = tore_Ztriangle[j];
-                tore_Ztriangle[j] = tmp;
-            }
-        }
+    for (int n = 0; n < kFaces; ++n) {
+        face_key[n] = tore_triangle[n].a->z;
+        face_order[n] = static_cast<uint16_t>(n);
     }
+    // The order of the literal exchange sort, equal keys included: that order
+    // decides the pixels of shared edges.
+    exchange_sort(face_key, face_order, kFaces);
+    for (int n = 0; n < kFaces; ++n)
+        tore_Ztriangle[n] = {&tore_triangle[face_order[n]], face_key[n]};
 
     for (int n = 0; n < kFaces; ++n) {
         const triangle& t = *tore_Ztriangle[n].triangle;

@@ -1,11 +1,21 @@
 // Flat triangle filler for 16- and 32-bit pixels: one edge walker for both
-// depths, painting the even lines of a triangle into buffer.
+// depths, painting the even lines of a triangle into buffer. The spans are
+// stored by a plain loop or by 128- or 256-bit stores, as the engine path says.
+#include "engine_path.h"
 #include "trifill.h"
 #include "xutils.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RT_HAVE_AVX2_PATH 1
+#endif
 
 trifill_fn trifill = nullptr;
 
@@ -77,8 +87,87 @@ float difference(int a, int b)
     return static_cast<float>(int64_t{a} - b);
 }
 
+// The run of one span: the plain path stores a pixel at a time.
+struct plain_run {
+    template <typename Pixel>
+    static void fill(Pixel* first, int count, Pixel c)
+    {
+        for (int x = 0; x < count; ++x)
+            first[x] = c;
+    }
+};
+
+// Small runs as two stores of 2, 4 or 8 bytes that may overlap: every store
+// starts on a pixel, so the repeated colour lines up wherever it lands.
+inline void fill_short(uint8_t* p, size_t bytes, uint64_t pattern)
+{
+    if (bytes >= 8) {
+        std::memcpy(p, &pattern, 8);
+        std::memcpy(p + bytes - 8, &pattern, 8);
+    } else if (bytes >= 4) {
+        const auto w = static_cast<uint32_t>(pattern);
+        std::memcpy(p, &w, 4);
+        std::memcpy(p + bytes - 4, &w, 4);
+    } else {
+        const auto h = static_cast<uint16_t>(pattern);
+        std::memcpy(p, &h, 2);
+    }
+}
+
 template <typename Pixel>
-void draw_span(Pixel* line, float xx1, float xx2, Pixel c)
+uint32_t colour_word(Pixel c)
+{
+    return sizeof(Pixel) == 2 ? uint32_t{c} * 0x00010001u : uint32_t{c};
+}
+
+#if defined(__SSE2__)
+struct sse2_run {
+    template <typename Pixel>
+    static void fill(Pixel* first, int count, Pixel c)
+    {
+        auto* p = reinterpret_cast<uint8_t*>(first);
+        const size_t bytes = size_t(count) * sizeof(Pixel);
+        const __m128i v = _mm_set1_epi32(static_cast<int>(colour_word(c)));
+        if (bytes < 16) {
+            fill_short(p, bytes, uint64_t{colour_word(c)} * 0x0000000100000001u);
+            return;
+        }
+        uint8_t* const last = p + bytes - 16;
+        for (; p < last; p += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
+    }
+};
+#endif
+
+#if defined(RT_HAVE_AVX2_PATH)
+struct avx2_run {
+    template <typename Pixel>
+    __attribute__((target("avx2"))) static void fill(Pixel* first, int count, Pixel c)
+    {
+        auto* p = reinterpret_cast<uint8_t*>(first);
+        const size_t bytes = size_t(count) * sizeof(Pixel);
+        if (bytes < 16) {
+            fill_short(p, bytes, uint64_t{colour_word(c)} * 0x0000000100000001u);
+            return;
+        }
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour_word(c)));
+        if (bytes <= 32) {
+            const __m128i h = _mm256_castsi256_si128(v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), h);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + bytes - 16), h);
+            return;
+        }
+        uint8_t* const last = p + bytes - 32;
+        for (; p < last; p += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
+    }
+};
+#endif
+
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void draw_span(Pixel* line, float xx1, float xx2, Pixel c)
 {
     int xxx1 = truncate_to_int(xx1);
     int xxx2 = truncate_to_int(xx2);
@@ -92,16 +181,15 @@ void draw_span(Pixel* line, float xx1, float xx2, Pixel c)
     // Clamped once, so the run of stores below carries no test.
     xxx1 = std::max(xxx1, 0);
     xxx2 = std::min(xxx2, kBufferWidth - 1);
-    for (int x = xxx1; x <= xxx2; ++x)
-        line[x] = c;
+    Run::fill(line + xxx1, xxx2 - xxx1 + 1, c);
 }
 
 // The even lines from yy up to, not including, end, both edges stepping two
 // lines at a time. Lines above the buffer are stepped over with the same
 // float rounding (the edges reach line 0 as if they had been drawn); the
 // lines below it are left out, and then so are the edges' final values.
-template <typename Pixel>
-void draw_lines(Pixel* pixels, int64_t yy, int64_t end, float& xx1, float step1, float& xx2,
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy, int64_t end, float& xx1, float step1, float& xx2,
                 float step2, Pixel c)
 {
     if (yy < 0) {
@@ -112,14 +200,14 @@ void draw_lines(Pixel* pixels, int64_t yy, int64_t end, float& xx1, float step1,
     }
     const int64_t stop = std::min<int64_t>(end, kBufferHeight);
     for (; yy < stop; yy += 2) {
-        draw_span(pixels + yy * kBufferWidth, xx1, xx2, c);
+        draw_span<Run>(pixels + yy * kBufferWidth, xx1, xx2, c);
         xx1 += step1;
         xx2 += step2;
     }
 }
 
-template <typename Pixel>
-void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g,
+template <typename Pixel, typename Run>
+__attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g,
                    uint8_t b)
 {
     const Pixel c = pack_colour<Pixel>(r, g, b);
@@ -164,7 +252,7 @@ void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, ui
             xx2 += pente2;
             ++yy;
         }
-        draw_lines(pixels, yy, y2, xx1, step1, xx2, pente2 + pente2, c);
+        draw_lines<Run>(pixels, yy, y2, xx1, step1, xx2, pente2 + pente2, c);
     }
     if (y2 >= kBufferHeight || y2 == y3)
         return;
@@ -177,16 +265,61 @@ void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, ui
         xx2 += pente3;
         ++yy;
     }
-    draw_lines(pixels, yy, y3, xx1, step1, xx2, pente3 + pente3, c);
+    draw_lines<Run>(pixels, yy, y3, xx1, step1, xx2, pente3 + pente3, c);
+}
+
+// One instance of the walker per path and depth; the vector ones are
+// compiled for their instruction set, which the CPU is checked for first.
+template <typename Pixel>
+void fill_plain(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
+{
+    fill_triangle<Pixel, plain_run>(x1, y1, x2, y2, x3, y3, r, g, b);
+}
+
+#if defined(__SSE2__)
+template <typename Pixel>
+void fill_sse2(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
+{
+    fill_triangle<Pixel, sse2_run>(x1, y1, x2, y2, x3, y3, r, g, b);
+}
+#endif
+
+#if defined(RT_HAVE_AVX2_PATH)
+template <typename Pixel>
+__attribute__((target("avx2"))) void fill_avx2(int x1, int y1, int x2, int y2, int x3, int y3,
+                                                uint8_t r, uint8_t g, uint8_t b)
+{
+    fill_triangle<Pixel, avx2_run>(x1, y1, x2, y2, x3, y3, r, g, b);
+}
+#endif
+
+template <typename Pixel>
+void fill_on_path(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
+{
+    switch (current_engine_path()) {
+#if defined(RT_HAVE_AVX2_PATH)
+    case engine_path::avx2:
+        fill_avx2<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
+        return;
+#endif
+#if defined(__SSE2__)
+    case engine_path::sse2:
+        fill_sse2<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
+        return;
+#endif
+    default:
+        fill_plain<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
+        return;
+    }
 }
 }  // namespace
 
 void trifill16(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
 {
-    fill_triangle<uint16_t>(x1, y1, x2, y2, x3, y3, r, g, b);
+    fill_on_path<uint16_t>(x1, y1, x2, y2, x3, y3, r, g, b);
 }
 
 void trifill32(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
 {
-    fill_triangle<uint32_t>(x1, y1, x2, y2, x3, y3, r, g, b);
+    fill_on_path<uint32_t>(x1, y1, x2, y2, x3, y3, r, g, b);
 }

@@ -18,4 +18,20 @@ if(NOT TARGET torus_reference)
   add_library(torus_reference STATIC reference/torus_reference.cpp)
   target_include_directories(torus_reference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reference)
   target_link_libraries(torus_reference PUBLIC torus_engine)
+  # GCC 12's straight-line vectoriser drops the float rounding between the
+  # transform's steps in the vertex loop (a vertex comes out one unit in the
+  # last place off); the reference must be the algorithm as written.
+  target_compile_options(torus_reference PRIVATE -fno-tree-slp-vectorize)
+endif()
+
+rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
+target_link_libraries(ringspin_zsort_test PRIVATE torus_engine)
+
+# Fast engine against the reference, frames 1 to 20000 on every engine path;
+# the sanitizer build checks the first 2000 frames (the reference alone is
+# some 20 times slower there).
+rt_unit_test(ringspin_differential_test ringspin_differential_test.cpp)
+target_link_libraries(ringspin_differential_test PRIVATE torus_engine torus_reference)
+if(RT_SANITIZE)
+  target_compile_definitions(ringspin_differential_test PRIVATE RINGSPIN_DIFFERENTIAL_FRAMES=2000)
 endif()

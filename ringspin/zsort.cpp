@@ -1,0 +1,197 @@
+// The exchange sort's exact result without its quadratic work.
+//
+// The pass for position i holds the entry at i and exchanges it with every
+// later entry whose key is strictly smaller than the one held. The entries
+// with keys up to some value v move among themselves as if the larger ones
+// were not there, and an entry of key v only moves while it is the first of
+// those entries: it then jumps to the first entry with a smaller key. So,
+// walking the list, the entries of one key v form a queue: each is appended
+// when it is reached, and each smaller key met while the queue is not empty
+// sends the queue's first entry to its back. The queue's order at the end is
+// the order the sort leaves them in. Sorting by (key, position) and then
+// replaying that queue for every key that occurs more than once gives the
+// literal sort's result.
+#include "zsort.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kWordBits = 64;
+constexpr int kWords = kSortCapacity / kWordBits;
+constexpr uint32_t kSignBit = 0x80000000u;
+constexpr uint64_t kPositionMask = 0xFFFFFFFFu;
+
+constexpr int kDigitBits = 8;
+constexpr int kDigits = 32 / kDigitBits;
+constexpr int kBuckets = 1 << kDigitBits;
+
+uint64_t by_key[kSortCapacity];  // (ordered key << 32) | first position
+uint64_t spare[kSortCapacity];
+int bucket_start[kDigits][kBuckets];
+float first_key[kSortCapacity];
+uint16_t first_face[kSortCapacity];
+uint64_t smaller[kWords];  // positions of the entries with smaller keys
+int queue[kSortCapacity];
+
+// A float's bits made to order as the float does; -0.0 counts as +0.0,
+// because the sort's ">" takes them as equal.
+uint32_t ordered_bits(float key)
+{
+    if (key == 0)
+        key = 0;
+    uint32_t b;
+    std::memcpy(&b, &key, sizeof b);
+    return (b & kSignBit) != 0 ? ~b : b | kSignBit;
+}
+
+// Orders by_key[0..count) by key, keeping position order among equal keys:
+// a stable radix sort of the key bits, a digit at a time from the lowest.
+void sort_by_key(int count)
+{
+    std::memset(bucket_start, 0, sizeof bucket_start);
+    for (int n = 0; n < count; ++n)
+        for (int d = 0; d < kDigits; ++d)
+            ++bucket_start[d][(by_key[n] >> (32 + d * kDigitBits)) & (kBuckets - 1)];
+    uint64_t* from = by_key;
+    uint64_t* to = spare;
+    for (int d = 0; d < kDigits; ++d) {
+        int* const start = bucket_start[d];
+        const int shift = 32 + d * kDigitBits;
+        if (start[(from[0] >> shift) & (kBuckets - 1)] == count)
+            continue;  // one digit value for all: nothing moves
+        int sum = 0;
+        for (int v = 0; v < kBuckets; ++v) {
+            const int n = start[v];
+            start[v] = sum;
+            sum += n;
+        }
+        for (int n = 0; n < count; ++n)
+            to[start[(from[n] >> shift) & (kBuckets - 1)]++] = from[n];
+        std::swap(from, to);
+    }
+    if (from != by_key)
+        std::memcpy(by_key, from, sizeof(uint64_t) * count);
+}
+
+// How many entries with smaller keys lie at positions first < p < last.
+int smaller_between(int first, int last)
+{
+    const int lo = first + 1;
+    if (lo >= last)
+        return 0;
+    int n = 0;
+    for (int w = lo / kWordBits; w <= (last - 1) / kWordBits; ++w) {
+        uint64_t bits = smaller[w];
+        if (w == lo / kWordBits)
+            bits &= ~uint64_t{0} << (lo % kWordBits);
+        if (w == (last - 1) / kWordBits && (last % kWordBits) != 0)
+            bits &= ~(~uint64_t{0} << (last % kWordBits));
+        n += __builtin_popcountll(bits);
+    }
+    return n;
+}
+
+// The same count's parity, without counting.
+int smaller_between_parity(int first, int last)
+{
+    const int lo = first + 1;
+    if (lo >= last)
+        return 0;
+    uint64_t folded = 0;
+    for (int w = lo / kWordBits; w <= (last - 1) / kWordBits; ++w) {
+        uint64_t bits = smaller[w];
+        if (w == lo / kWordBits)
+            bits &= ~uint64_t{0} << (lo % kWordBits);
+        if (w == (last - 1) / kWordBits && (last % kWordBits) != 0)
+            bits &= ~(~uint64_t{0} << (last % kWordBits));
+        folded ^= bits;
+    }
+    return __builtin_parityll(folded);
+}
+
+// Replays the queue of the equal keys in by_key[a..b), which stand in
+// position order, and writes the order they come out in.
+void order_equal_keys(int a, int b, int count)
+{
+    int size = 0;
+    int head = 0;
+    for (int t = a; t < b; ++t) {
+        if (head != 0) {
+            std::rotate(queue, queue + head, queue + size);
+            head = 0;
+        }
+        const int p = static_cast<int>(by_key[t] & kPositionMask);
+        queue[size++] = p;
+        if (size > 1) {
+            const int next = t + 1 < b ? static_cast<int>(by_key[t + 1] & kPositionMask) : count;
+            head = smaller_between(p, next) % size;
+        }
+    }
+    for (int k = 0; k < size; ++k)
+        by_key[a + k] = (by_key[a + k] & ~kPositionMask) | static_cast<uint64_t>(queue[(head + k) % size]);
+}
+}  // namespace
+
+void exchange_sort(float* keys, uint16_t* faces, int count)
+{
+    if (count > kSortCapacity) {
+        exchange_sort_literal(keys, faces, count);
+        return;
+    }
+    for (int p = 0; p < count; ++p) {
+        // NaN compares false both ways and breaks the ordering the replay
+        // relies on; the literal sort handles it as it does.
+        if (keys[p] != keys[p]) {
+            exchange_sort_literal(keys, faces, count);
+            return;
+        }
+        by_key[p] = uint64_t{ordered_bits(keys[p])} << 32 | static_cast<uint64_t>(p);
+        first_key[p] = keys[p];
+        first_face[p] = faces[p];
+    }
+    sort_by_key(count);
+
+    std::fill(smaller, smaller + kWords, 0);
+    for (int a = 0; a < count;) {
+        int b = a + 1;
+        while (b < count && (by_key[b] >> 32) == (by_key[a] >> 32))
+            ++b;
+        if (b - a == 2) {
+            // Two equal keys (both faces of one vertex): the queue of two turns
+            // once per smaller key after the second, so only the parity counts.
+            const auto second = static_cast<int>(by_key[a + 1] & kPositionMask);
+            if (smaller_between_parity(second, count) != 0)
+                std::swap(by_key[a], by_key[a + 1]);
+        } else if (b - a > 2) {
+            order_equal_keys(a, b, count);
+        }
+        for (int t = a; t < b; ++t) {
+            const auto p = static_cast<int>(by_key[t] & kPositionMask);
+            smaller[p / kWordBits] |= uint64_t{1} << (p % kWordBits);
+        }
+        a = b;
+    }
+
+    for (int k = 0; k < count; ++k) {
+        const auto p = static_cast<int>(by_key[k] & kPositionMask);
+        keys[k] = first_key[p];  // each entry keeps its own key's bits (-0.0 stays -0.0)
+        faces[k] = first_face[p];
+    }
+}
+
+void exchange_sort_literal(float* keys, uint16_t* faces, int count)
+{
+    for (int i = 0; i < count - 1; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (keys[i] > keys[j]) {
+                const float k = keys[i];
+                keys[i] = keys[j];
+                keys[j] = k;
+                const uint16_t f = faces[i];
+                faces[i] = faces[j];
+                faces[j] = f;
+            }
+        }
+    }
+}

@@ -1,0 +1,104 @@
+// The fast torus engine against the straightforward one, frame after frame,
+// on every engine path the CPU has: every pixel of the 320 x 200 buffer and
+// the sorted face list must be the same, bit for bit.
+#include "3d.h"
+#include "engine_path.h"
+#include "main.h"
+#include "torus_reference.h"
+#include "trifill.h"
+#include "xutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+namespace {
+#if defined(RINGSPIN_DIFFERENTIAL_FRAMES)
+constexpr int kLastFrame = RINGSPIN_DIFFERENTIAL_FRAMES;  // fewer under the sanitizers
+#else
+constexpr int kLastFrame = 20000;
+#endif
+constexpr int kPixels = kBufferWidth * kBufferHeight;
+
+uint32_t fast_frame[kPixels];  // room for 32-bit pixels
+uint32_t plain_frame[kPixels];
+
+// Which face a sorted entry stands for, as an index into its own mesh.
+int fast_face(int n)
+{
+    return int(tore_Ztriangle[n].triangle - tore_triangle);
+}
+int plain_face(int n)
+{
+    return int(reference::tore_Ztriangle[n].triangle - reference::tore_triangle);
+}
+
+class EngineAgainstReference : public ::testing::TestWithParam<std::tuple<engine_path, int>> {};
+
+TEST_P(EngineAgainstReference, EveryPixelAndTheFaceOrder)
+{
+    const engine_path path = std::get<0>(GetParam());
+    const int bytes = std::get<1>(GetParam());
+    if (!engine_path_available(path))
+        GTEST_SKIP() << engine_path_name(path) << " is not available on this CPU";
+    const engine_path before = current_engine_path();
+    ASSERT_TRUE(set_engine_path(path));
+
+    const size_t frame_bytes = size_t(kPixels) * bytes;
+    buffer = reinterpret_cast<uint8_t*>(fast_frame);
+    trifill = bytes == 2 ? trifill16 : trifill32;
+    init_3d();
+    reset_angles();
+    reference::init_3d();
+    reference::reset_angles();
+    for (int frame = 1; frame <= kLastFrame; ++frame) {
+        std::memset(fast_frame, 0, frame_bytes);
+        std::memset(plain_frame, 0, frame_bytes);
+        refresh();
+        reference::refresh(reinterpret_cast<uint8_t*>(plain_frame), bytes);
+
+        for (int n = 0; n < kFaces; ++n) {
+            uint32_t fast_key, plain_key;
+            std::memcpy(&fast_key, &tore_Ztriangle[n].z, 4);
+            std::memcpy(&plain_key, &reference::tore_Ztriangle[n].z, 4);
+            ASSERT_EQ(fast_face(n), plain_face(n)) << "frame " << frame << " position " << n;
+            ASSERT_EQ(fast_key, plain_key) << "frame " << frame << " position " << n;
+        }
+        if (std::memcmp(fast_frame, plain_frame, frame_bytes) != 0) {
+            const auto* a = reinterpret_cast<const uint8_t*>(fast_frame);
+            const auto* b = reinterpret_cast<const uint8_t*>(plain_frame);
+            size_t at = 0;
+            while (a[at] == b[at])
+                ++at;
+            const size_t pixel = at / bytes;
+            FAIL() << "frame " << frame << ": first differing pixel at x " << pixel % kBufferWidth
+                   << ", y " << pixel / kBufferWidth;
+        }
+    }
+    set_engine_path(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPaths, EngineAgainstReference,
+    ::testing::Combine(::testing::ValuesIn(kEnginePaths), ::testing::Values(2, 4)),
+    [](const ::testing::TestParamInfo<std::tuple<engine_path, int>>& info) {
+        return std::string(engine_path_name(std::get<0>(info.param))) + "_" +
+               std::to_string(std::get<1>(info.param) * 8) + "bits";
+    });
+
+TEST(EnginePaths, ScalarAlwaysThereAndUnavailablePathsRefused)
+{
+    EXPECT_TRUE(engine_path_available(engine_path::scalar));
+    EXPECT_TRUE(engine_path_available(best_engine_path()));
+    const engine_path before = current_engine_path();
+    for (engine_path p : kEnginePaths) {
+        EXPECT_EQ(set_engine_path(p), engine_path_available(p)) << engine_path_name(p);
+        if (engine_path_available(p)) {
+            EXPECT_EQ(current_engine_path(), p);
+        }
+    }
+    set_engine_path(before);
+}
+}  // namespace

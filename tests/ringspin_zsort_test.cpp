@@ -1,0 +1,98 @@
+// The fast face order against the literal exchange sort: random lists with
+// many equal keys (and -0.0 beside +0.0), where only the order of equal keys
+// can tell the two apart. Each case is replayable by its seed.
+#include "zsort.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+struct random_case {
+    int count;
+    int distinct;  // keys drawn from this many values
+    bool zeros;    // draw -0.0 and +0.0 among them
+    int lists;
+};
+
+const random_case kCases[] = {
+    {2, 1, false, 50},    {3, 2, false, 500},   {8, 2, false, 2000}, {8, 3, true, 2000},
+    {16, 4, true, 2000},  {40, 5, false, 1000}, {64, 3, true, 500},  {100, 20, true, 300},
+    {300, 7, true, 50},   {672, 100, true, 20}, {672, 336, true, 20}, {672, 672, false, 5},
+    {1000, 3, true, 5},   {kSortCapacity, 50, true, 1},
+};
+
+std::vector<uint32_t> bits_of(const std::vector<float>& keys)
+{
+    std::vector<uint32_t> bits(keys.size());
+    std::memcpy(bits.data(), keys.data(), keys.size() * sizeof(float));
+    return bits;
+}
+
+void check(std::vector<float> keys, const char* what, uint32_t seed)
+{
+    std::vector<uint16_t> faces(keys.size());
+    for (size_t n = 0; n < faces.size(); ++n)
+        faces[n] = static_cast<uint16_t>(n);
+    std::vector<float> want_keys = keys;
+    std::vector<uint16_t> want_faces = faces;
+    exchange_sort_literal(want_keys.data(), want_faces.data(), int(keys.size()));
+    exchange_sort(keys.data(), faces.data(), int(keys.size()));
+    ASSERT_EQ(faces, want_faces) << what << " seed " << seed;
+    ASSERT_EQ(bits_of(keys), bits_of(want_keys)) << what << " seed " << seed;
+}
+
+TEST(FaceOrder, RandomListsWithEqualKeys)
+{
+    for (const random_case& c : kCases) {
+        for (int l = 0; l < c.lists; ++l) {
+            const uint32_t seed = uint32_t(c.count * 7919 + c.distinct * 31 + l);
+            std::mt19937 rng(seed);
+            std::vector<float> values(c.distinct);
+            for (int v = 0; v < c.distinct; ++v)
+                values[v] = float(v) - float(c.distinct / 2);
+            std::vector<float> keys(c.count);
+            for (float& k : keys) {
+                k = values[rng() % c.distinct];
+                if (c.zeros && k == 0 && (rng() & 1))
+                    k = -0.0f;
+            }
+            check(keys, "random list", seed);
+        }
+    }
+}
+
+TEST(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
+{
+    // Both faces of a vertex carry its z: keys come in equal neighbours.
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<float> keys(672);
+        for (size_t n = 0; n < keys.size(); n += 2)
+            keys[n] = keys[n + 1] = float(int(rng() % 60) - 30) * 0.5f;
+        check(keys, "pairs", seed);
+    }
+}
+
+TEST(FaceOrder, FixedLists)
+{
+    const std::vector<float> lists[] = {
+        {},
+        {1.0f},
+        {0.0f, -0.0f},
+        {-0.0f, 0.0f, -1.0f, 0.0f, -0.0f},
+        {3, 3, 2, 2, 1, 1},
+        {1, 2, 3, 4, 5, 6},
+        {6, 5, 4, 3, 2, 1},
+        {2, 1, 2, 1, 2, 1, 2, 1},
+        {INFINITY, -INFINITY, INFINITY, 0.0f, -INFINITY},
+        // NaN takes the literal sort itself.
+        {NAN, 1, 0, NAN, -1, 1},
+    };
+    for (const auto& l : lists)
+        check(l, "fixed list", 0);
+}
+}  // namespace
