@@ -1,6 +1,7 @@
 // ringspin: two interlocked flat-shaded rings turning in front of a still
 // picture, interlaced by scan line. Prints a run report when a key ends it.
 #include "3d.h"
+#include "datafile.h"
 #include "driver.h"
 #include "fps.h"
 #include "main.h"
@@ -22,11 +23,18 @@ uint8_t data[kPictureBytes];  // the picture in the surface's format
 
 void load_background(int factor)
 {
-    std::FILE* fichier = std::fopen(kPictureFile, "r");
+    const data_file_search found = find_data_file(kPictureFile);
+    if (found.path.empty()) {
+        close_x();
+        std::fprintf(stderr, "Error: cannot open the background picture '%s': tried %s\n",
+                     kPictureFile, tried_places(found).c_str());
+        std::exit(1);
+    }
+    std::FILE* fichier = std::fopen(found.path.c_str(), "r");
     if (fichier == nullptr) {
         close_x();
         std::fprintf(stderr, "Error: cannot open the background picture '%s' (%s)\n",
-                     kPictureFile, std::strerror(errno));
+                     found.path.c_str(), std::strerror(errno));
         std::exit(1);
     }
     convert_picture(fichier, screen->format, factor, data);

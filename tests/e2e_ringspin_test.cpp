@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -258,11 +259,32 @@ TEST_P(RingspinRuntime, MissingPictureOrBufferEndTheRunWithAMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = c.picture ? scratch_with_picture() : temp_dir();
-        const run_result r = run({kRingspin}, dummy_env(rt(), c.spy), dir);
+        std::string program = kRingspin;
+        std::string dir;
+        std::string tree;
+        if (c.picture) {
+            dir = scratch_with_picture();
+        } else {
+            // The picture is also looked for next to the program and in the
+            // tree it is installed in: a copy of the program in a tree of its
+            // own, where image.raw is nowhere.
+            tree = std::filesystem::canonical(temp_dir()).string();
+            std::filesystem::create_directories(tree + "/bin");
+            std::filesystem::create_directories(tree + "/work");
+            program = tree + "/bin/ringspin";
+            std::filesystem::copy_file(kRingspin, program);
+            dir = tree + "/work";
+        }
+        const run_result r = run({program}, dummy_env(rt(), c.spy), dir);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        if (!c.picture) {
+            EXPECT_NE(r.err.find("tried ./image.raw, " + tree + "/bin/image.raw, " + tree +
+                                 "/share/ringtube/image.raw\n"),
+                      std::string::npos)
+                << r.err;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // tubewarp: a flight through an endless textured tube, drawn 8 x 8 pixels at
 // a time from rays cast through a coarse grid. Prints a run report at the end.
 #include "camera.h"
+#include "datafile.h"
 #include "fps.h"
 #include "main.h"
 #include "texture.h"
@@ -31,8 +32,15 @@ int main(int /*argc*/, char** argv)
     if (depth != kDepth)
         refuse_depth();
 
+    const data_file_search found = find_data_file(kTextureFile);
+    if (found.path.empty()) {
+        close_x();
+        std::fprintf(stderr, "Error: cannot open '%s', %d bytes expected: tried %s\n",
+                     kTextureFile, kTextureBytes, tried_places(found).c_str());
+        std::exit(1);
+    }
     char why[kReasonSize];
-    texture = load_texture(kTextureFile, why, sizeof why);
+    texture = load_texture(found.path.c_str(), why, sizeof why);
     if (texture == nullptr) {
         close_x();
         std::fprintf(stderr, "%s\n", why);

@@ -1,0 +1,78 @@
+// Finding a demo's data file: a user's file in the current directory wins,
+// then the build tree's copy next to the program, then the installed default.
+#include "datafile.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kShareDir = "share/ringtube";
+constexpr size_t kFirstLinkSize = 256;
+constexpr size_t kLongestLink = size_t{1} << 16;
+
+std::vector<std::string> candidates(const std::string& name, const std::string& exe_path)
+{
+    std::vector<std::string> places = {"./" + name};
+    const fs::path dir = fs::path(exe_path).parent_path();
+    if (dir.empty())
+        return places;
+    places.push_back((dir / name).lexically_normal().string());
+    // /proc/self/exe has no symbolic links left in it, so dropping "bin/.."
+    // on paper leads where the system would.
+    places.push_back((dir / ".." / kShareDir / name).lexically_normal().string());
+    return places;
+}
+}  // namespace
+
+data_file_search find_data_file(const std::string& name, const std::string& exe_path,
+                                const path_exists& exists)
+{
+    data_file_search search;
+    for (const std::string& place : candidates(name, exe_path)) {
+        search.tried.push_back(place);
+        if (exists(place)) {
+            search.path = place;
+            break;
+        }
+    }
+    return search;
+}
+
+data_file_search find_data_file(const std::string& name)
+{
+    return find_data_file(name, own_executable(), [](const std::string& place) {
+        std::error_code ec;
+        return fs::exists(place, ec);
+    });
+}
+
+std::string own_executable()
+{
+    // readlink does not say how long the link is: grow until it fits.
+    for (size_t size = kFirstLinkSize; size <= kLongestLink; size *= 2) {
+        std::string link(size, '\0');
+        const ssize_t got = readlink("/proc/self/exe", link.data(), link.size());
+        if (got < 0)
+            return "";
+        if (static_cast<size_t>(got) < link.size()) {
+            link.resize(static_cast<size_t>(got));
+            return link;
+        }
+    }
+    return "";
+}
+
+std::string tried_places(const data_file_search& search)
+{
+    std::string text;
+    for (const std::string& place : search.tried) {
+        if (!text.empty())
+            text += ", ";
+        text += place;
+    }
+    return text;
+}

@@ -1,0 +1,32 @@
+// Where a demo finds its data file: the current directory first, then the
+// default that was installed with the program, found from the program's own
+// location so that an installed tree can be moved.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct data_file_search {
+    std::string path;                // the file to open; empty when found nowhere
+    std::vector<std::string> tried;  // every place looked at, in order
+};
+
+using path_exists = std::function<bool(const std::string&)>;
+
+// Looks for name in ./, then in the executable's directory (the build tree,
+// where the data files sit next to the programs), then in
+// <executable's directory>/../share/ringtube. An empty exe_path gives the
+// current directory only. A place that exists wins, even if it cannot be read:
+// the program then reports that place.
+data_file_search find_data_file(const std::string& name, const std::string& exe_path,
+                                const path_exists& exists);
+
+// The same for the running program, located through /proc/self/exe.
+data_file_search find_data_file(const std::string& name);
+
+// The running program's own path, or "" when the system does not tell.
+std::string own_executable();
+
+// The places tried, for a message: "./a, /x/bin/a, /x/share/ringtube/a".
+std::string tried_places(const data_file_search& search);
