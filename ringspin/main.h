@@ -14,3 +14,10 @@ uint8_t colour_component(float n);
 
 // Puts the renderer's angles back to 0, as before the first frame (tests).
 void reset_angles();
+
+// refresh's stages, in its order, for benchmarks: turn every vertex, key and
+// order the faces, draw those facing the viewer, step the angles.
+void turn_vertices();
+void order_faces();
+void draw_faces();
+void advance_angles();

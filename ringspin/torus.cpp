@@ -146,7 +146,7 @@ void reset_angles()
     az = 0;
 }
 
-void refresh()
+void turn_vertices()
 {
     // One set of angles for the whole frame: the same sines and cosines that
     // rotate3d would compute for each vertex, computed once.
@@ -158,7 +158,10 @@ void refresh()
         turn(xx, yy, zz, terms);
         rotated_point3d[i] = {xx, yy, zz};
     }
+}
 
+void order_faces()
+{
     for (int n = 0; n < kFaces; ++n) {
         face_key[n] = tore_triangle[n].a->z;
         face_order[n] = static_cast<uint16_t>(n);
@@ -168,7 +171,10 @@ void refresh()
     exchange_sort(face_key, face_order, kFaces);
     for (int n = 0; n < kFaces; ++n)
         tore_Ztriangle[n] = {&tore_triangle[face_order[n]], face_key[n]};
+}
 
+void draw_faces()
+{
     for (int n = 0; n < kFaces; ++n) {
         const triangle& t = *tore_Ztriangle[n].triangle;
         const point3d& a = *t.a;
@@ -190,8 +196,19 @@ void refresh()
                 project(b.y, kCentreY), project(c.x, kCentreX), project(c.y, kCentreY),
                 colour_component(nx), colour_component(ny), colour_component(nz));
     }
+}
 
+void advance_angles()
+{
     ax = add_angle(ax, kStepX);
     ay = add_angle(ay, kStepY);
     az = add_angle(az, kStepZ);
+}
+
+void refresh()
+{
+    turn_vertices();
+    order_faces();
+    draw_faces();
+    advance_angles();
 }

@@ -1,0 +1,227 @@
+// Speed of the torus engine per frame at 16 and 32 bits: the whole frame as
+// the driver runs it (clear, refresh, even-line copy into a surface-sized
+// block), each stage, the memory floor, and the straightforward engine over
+// the same frames. A summary of the ratios is printed at the end.
+#include "3d.h"
+#include "engine_path.h"
+#include "main.h"
+#include "torus_reference.h"
+#include "trifill.h"
+#include "xutils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+constexpr int kPixels = kBufferWidth * kBufferHeight;
+constexpr int kFrameCycle = 1000;  // both engines run frames 1 to 1000 over and over
+constexpr size_t kSurfacePitch = 1280 + 64;  // a surface line with some slack, as SDL may give
+
+alignas(64) uint32_t frame[kPixels];
+alignas(64) uint8_t surface[kSurfacePitch * kBufferHeight];
+
+size_t line_bytes(int bytes) { return size_t(kBufferWidth) * bytes; }
+
+void clear_even_lines(int bytes)
+{
+    for (int y = 0; y < kBufferHeight; y += 2)
+        std::memset(reinterpret_cast<uint8_t*>(frame) + y * line_bytes(bytes), 0, line_bytes(bytes));
+}
+
+void copy_even_lines(int bytes)
+{
+    for (int y = 0; y < kBufferHeight; y += 2)
+        std::memcpy(surface + y * kSurfacePitch,
+                    reinterpret_cast<const uint8_t*>(frame) + y * line_bytes(bytes), line_bytes(bytes));
+}
+
+void start_fast(int bytes)
+{
+    buffer = reinterpret_cast<uint8_t*>(frame);
+    trifill = bytes == 2 ? trifill16 : trifill32;
+    init_3d();
+    reset_angles();
+}
+
+void start_reference()
+{
+    reference::init_3d();
+    reference::reset_angles();
+}
+
+void BM_Frame(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        clear_even_lines(bytes);
+        refresh();
+        copy_even_lines(bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(engine_path_name(current_engine_path()));
+}
+
+void BM_ReferenceFrame(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_reference();
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % kFrameCycle == 0)
+            reference::reset_angles();
+        std::memset(frame, 0, size_t(kPixels) * bytes);
+        reference::refresh(reinterpret_cast<uint8_t*>(frame), bytes);
+        copy_even_lines(bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The stages. Each runs the frames in order; the stages it does not time
+// are run outside the timing so that every frame sees real data.
+void BM_StageTurning(benchmark::State& state)
+{
+    start_fast(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        turn_vertices();
+        benchmark::ClobberMemory();
+        advance_angles();
+    }
+}
+
+void BM_StageSorting(benchmark::State& state)
+{
+    start_fast(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        turn_vertices();
+        state.ResumeTiming();
+        order_faces();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        advance_angles();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StageFilling(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        turn_vertices();
+        order_faces();
+        clear_even_lines(bytes);
+        state.ResumeTiming();
+        draw_faces();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        advance_angles();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StageClearAndCopy(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    for (auto _ : state) {
+        clear_even_lines(bytes);
+        copy_even_lines(bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+// What any frame must write: the even lines cleared and copied once.
+void BM_Floor(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    const size_t half = size_t(kPixels / 2) * bytes;
+    for (auto _ : state) {
+        std::memset(frame, 0, half);
+        std::memcpy(surface, frame, half);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
+BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
+BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4);
+BENCHMARK(BM_StageSorting)->Arg(2)->Arg(4);
+BENCHMARK(BM_StageFilling)->Arg(2)->Arg(4);
+BENCHMARK(BM_StageClearAndCopy)->Arg(2)->Arg(4);
+BENCHMARK(BM_Floor)->Arg(2)->Arg(4);
+
+// Keeps each benchmark's time per frame (the median when repeated) and
+// prints the ratios once every benchmark has run.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const std::string name = r.run_name.str();
+            if (median || (r.run_type == Run::RT_Iteration && medians_.count(name) == 0))
+                times_[name] = r.GetAdjustedRealTime();
+            if (median)
+                medians_[name] = true;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nringspin engine summary (time per frame; medians when repeated)\n");
+        for (const char* depth : {"2", "4"}) {
+            const double fast = time_of("BM_Frame/", depth);
+            const double plain = time_of("BM_ReferenceFrame/", depth);
+            const double floor = time_of("BM_Floor/", depth);
+            if (fast <= 0)
+                continue;
+            std::printf("%2d bits: frame %.2f us, reference %.2f us, speed-up %.2fx, "
+                        "floor %.2f us, frame/floor %.2fx\n",
+                        depth[0] == '2' ? 16 : 32, fast / 1e3, plain / 1e3, plain / fast,
+                        floor / 1e3, fast / floor);
+        }
+    }
+
+private:
+    double time_of(const char* bench, const char* depth) const
+    {
+        const auto it = times_.find(std::string(bench) + depth);
+        return it == times_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> times_;
+    std::map<std::string, bool> medians_;
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
