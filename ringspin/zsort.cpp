@@ -135,6 +135,8 @@ void order_equal_keys(int a, int b, int count)
 
 void exchange_sort(float* keys, uint16_t* faces, int count)
 {
+    if (count < 2)
+        return;  // nothing to order
     if (count > kSortCapacity) {
         exchange_sort_literal(keys, faces, count);
         return;

@@ -28,7 +28,8 @@ const random_case kCases[] = {
 std::vector<uint32_t> bits_of(const std::vector<float>& keys)
 {
     std::vector<uint32_t> bits(keys.size());
-    std::memcpy(bits.data(), keys.data(), keys.size() * sizeof(float));
+    if (!keys.empty())
+        std::memcpy(bits.data(), keys.data(), keys.size() * sizeof(float));
     return bits;
 }
 
