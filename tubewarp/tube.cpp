@@ -147,12 +147,19 @@ bool tube_path_supported(tube_path p)
     case tube_path::avx2:
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
+    case tube_path::avx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
+            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+            && __builtin_cpu_supports("avx512vl");
     }
     return false;
 }
 
 tube_path best_tube_path()
 {
+    if (tube_path_supported(tube_path::avx512))
+        return tube_path::avx512;
     return tube_path_supported(tube_path::avx2) ? tube_path::avx2 : tube_path::sse2;
 }
 
@@ -175,6 +182,10 @@ bool use_tube_path(tube_path p)
         active_precalc = do_precalc_avx2;
         active_refresh = refresh_avx2;
         break;
+    case tube_path::avx512:
+        active_precalc = do_precalc_avx2;
+        active_refresh = refresh_avx512;
+        break;
     }
     active_path = p;
     path_chosen = true;
@@ -193,6 +204,7 @@ const char* tube_path_name(tube_path p)
     case tube_path::scalar: return "scalar";
     case tube_path::sse2: return "sse2";
     case tube_path::avx2: return "avx2";
+    case tube_path::avx512: return "avx512";
     }
     return "?";
 }

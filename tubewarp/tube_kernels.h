@@ -18,6 +18,7 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
 void refresh_scalar(word* pixels, const word* texels);
 void refresh_sse2(word* pixels, const word* texels);
 void refresh_avx2(word* pixels, const word* texels);
+void refresh_avx512(word* pixels, const word* texels);
 
 // Shared by every path: the ray casting's constants.
 constexpr float kColumnStep = 0.03125f;    // V1 / 32 between grid columns

@@ -1,11 +1,12 @@
 // Which implementation of the ray casting and the texturing runs: the
-// portable scalar one, SSE2 (every x86-64) or AVX2, chosen from the CPU's
+// portable scalar one, SSE2 (every x86-64), AVX2 or AVX-512, chosen from the CPU's
 // features on first use. All give the same bits; tests force each in turn.
 #pragma once
 
-enum class tube_path { scalar, sse2, avx2 };
+enum class tube_path { scalar, sse2, avx2, avx512 };
 
-constexpr tube_path kTubePaths[] = {tube_path::scalar, tube_path::sse2, tube_path::avx2};
+constexpr tube_path kTubePaths[] = {tube_path::scalar, tube_path::sse2, tube_path::avx2,
+                                    tube_path::avx512};
 
 bool tube_path_supported(tube_path p);
 tube_path best_tube_path();

@@ -1,0 +1,143 @@
+// The texturing with AVX-512, for CPUs that have it (chosen at run time):
+// one screen line of two neighbouring blocks, 16 pixels, per vector, its
+// texel indices made together and the texels read one by one.
+// GCC 12's AVX-512 header fills unused lanes from a deliberately
+// uninitialised vector, which -Wuninitialized reports at every use.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include "tube_kernels.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+// Everything below may use AVX-512; the headers above keep their own target.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+
+namespace tube_detail {
+namespace {
+constexpr int kLanes = 16;
+constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of blocks
+
+// to_fixed for sixteen values; see the SSE2 form. cvttps2dq gives INT32_MIN
+// for -2^31 and below, for 2^31 and above and for NaN; the last two are fixed.
+inline __m512i to_fixed16(__m512 v)
+{
+    const __m512 p = _mm512_mul_ps(v, _mm512_set1_ps(65536.0f));
+    const __mmask16 big = _mm512_cmp_ps_mask(p, _mm512_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    const __mmask16 ordered = _mm512_cmp_ps_mask(p, p, _CMP_ORD_Q);
+    const __m512i r = _mm512_mask_mov_epi32(_mm512_cvttps_epi32(p), big, _mm512_set1_epi32(INT32_MAX));
+    return _mm512_maskz_mov_epi32(ordered, r);
+}
+
+// Where q fails the seam test against p (q - p truncates beyond +-100).
+inline __mmask16 seam_fails16(__m512 p, __m512 q)
+{
+    const __m512 d = _mm512_sub_ps(q, p);
+    return _mm512_cmp_ps_mask(d, _mm512_set1_ps(kSeamJump), _CMP_GE_OQ)
+         | _mm512_cmp_ps_mask(d, _mm512_set1_ps(-kSeamJump), _CMP_LE_OQ);
+}
+
+// Division by 8 truncating toward zero, as the per-line steps need.
+inline __m512i div8(__m512i x)
+{
+    const __m512i bias = _mm512_and_si512(_mm512_srai_epi32(x, 31), _mm512_set1_epi32(kBlock - 1));
+    return _mm512_srai_epi32(_mm512_add_epi32(x, bias), kBlockShift);
+}
+
+// The edges of sixteen blocks of one block row and their steps per line.
+struct block_edges {
+    __m512i a0, a22, a0i, a1i, z0, z1, z0i, z1i;
+};
+
+inline block_edges edges16(int j, int i0)
+{
+    const __m512 al00 = _mm512_loadu_ps(&alpha[j][i0]);
+    const __m512 al01 = _mm512_loadu_ps(&alpha[j][i0 + 1]);
+    const __m512 al10 = _mm512_loadu_ps(&alpha[j + 1][i0]);
+    const __m512 al11 = _mm512_loadu_ps(&alpha[j + 1][i0 + 1]);
+    const __mmask16 left_fails = seam_fails16(al00, al10);
+    const __mmask16 top_fails = seam_fails16(al00, al01);
+    // The top-right corner as its seam test left it is the reference of the
+    // bottom-right one.
+    const __m512 al2 = _mm512_mask_mov_ps(al01, top_fails, al00);
+    const __mmask16 right_fails = seam_fails16(al2, al11);
+
+    block_edges e;
+    const __m512i f00 = to_fixed16(al00);
+    e.a0 = f00;
+    e.a22 = _mm512_mask_mov_epi32(to_fixed16(al01), top_fails, f00);
+    const __m512i a1 = _mm512_mask_mov_epi32(to_fixed16(al10), left_fails, f00);
+    const __m512i a3 = _mm512_mask_mov_epi32(to_fixed16(al11), right_fails, e.a22);
+    e.a0i = div8(_mm512_sub_epi32(a1, e.a0));
+    e.a1i = div8(_mm512_sub_epi32(a3, e.a22));
+    e.z0 = to_fixed16(_mm512_loadu_ps(&zede[j][i0]));
+    e.z1 = to_fixed16(_mm512_loadu_ps(&zede[j][i0 + 1]));
+    e.z0i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0])), e.z0));
+    e.z1i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0 + 1])), e.z1));
+    return e;
+}
+}  // namespace
+
+void refresh_avx512(word* pixels, const word* texels)
+{
+    // Lanes 0-7 take the left block of a pair, lanes 8-15 the right one;
+    // lane k of each half is pixel k of the line.
+    const __m512i pixel = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i pair_base = _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i row_mask = _mm512_set1_epi32(kRowMask);
+    const __m512i column_mask = _mm512_set1_epi32(kColumnMask);
+    for (int j = 0; j < kBlocks; ++j) {
+        for (int h = 0; h < kHalves; ++h) {
+            const block_edges e = edges16(j, kLanes * h);
+            for (int q = 0; q < kLanes / 2; ++q) {
+                const __m512i pick = _mm512_add_epi32(pair_base, _mm512_set1_epi32(2 * q));
+                __m512i a0 = _mm512_permutexvar_epi32(pick, e.a0);
+                __m512i a22 = _mm512_permutexvar_epi32(pick, e.a22);
+                __m512i z0 = _mm512_permutexvar_epi32(pick, e.z0);
+                __m512i z1 = _mm512_permutexvar_epi32(pick, e.z1);
+                const __m512i a0i = _mm512_permutexvar_epi32(pick, e.a0i);
+                const __m512i a1i = _mm512_permutexvar_epi32(pick, e.a1i);
+                const __m512i z0i = _mm512_permutexvar_epi32(pick, e.z0i);
+                const __m512i z1i = _mm512_permutexvar_epi32(pick, e.z1i);
+                word* line = pixels + kLineWords * kBlock * j + kBlock * (kLanes * h + 2 * q);
+                for (int l = 0; l < kBlock; ++l) {
+                    line += kLineWords;
+                    // Arithmetic shifts here, unlike the divisions above. k
+                    // steps of wrapping additions are one wrapping product.
+                    const __m512i ai = _mm512_srai_epi32(_mm512_sub_epi32(a22, a0), kBlockShift);
+                    const __m512i zi = _mm512_srai_epi32(_mm512_sub_epi32(z1, z0), kBlockShift);
+                    const __m512i a = _mm512_add_epi32(a0, _mm512_mullo_epi32(pixel, ai));
+                    const __m512i z = _mm512_add_epi32(z0, _mm512_mullo_epi32(pixel, zi));
+                    const __m512i index = _mm512_or_si512(
+                        _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask),
+                        _mm512_and_si512(_mm512_srli_epi32(a, kAlphaShift), column_mask));
+                    // The sixteen indices as 16-bit lanes (all are below
+                    // 16384), four to a 64-bit register, and the texels read
+                    // one by one: on the CPUs at hand this beats the gather.
+                    const __m256i w = _mm512_cvtepi32_epi16(index);
+                    const __m128i w0 = _mm256_castsi256_si128(w);
+                    const __m128i w1 = _mm256_extracti128_si256(w, 1);
+                    const uint64_t q[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(w0)),
+                                           static_cast<uint64_t>(_mm_extract_epi64(w0, 1)),
+                                           static_cast<uint64_t>(_mm_cvtsi128_si64(w1)),
+                                           static_cast<uint64_t>(_mm_extract_epi64(w1, 1))};
+                    for (int n = 0; n < 4; ++n) {
+                        line[4 * n] = texels[q[n] & 0xFFFF];
+                        line[4 * n + 1] = texels[q[n] >> 16 & 0xFFFF];
+                        line[4 * n + 2] = texels[q[n] >> 32 & 0xFFFF];
+                        line[4 * n + 3] = texels[q[n] >> 48];
+                    }
+                    a0 = _mm512_add_epi32(a0, a0i);
+                    z0 = _mm512_add_epi32(z0, z0i);
+                    a22 = _mm512_add_epi32(a22, a1i);
+                    z1 = _mm512_add_epi32(z1, z1i);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace tube_detail
+
+#pragma GCC pop_options
