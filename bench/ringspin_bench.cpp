@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -85,7 +86,15 @@ void BM_ReferenceFrame(benchmark::State& state)
 }
 
 // The stages. Each runs the frames in order; the stages it does not time
-// are run outside the timing so that every frame sees real data.
+// run too, so that every frame sees real data, and only the stage itself is
+// clocked (manual timing: pausing the benchmark's clock costs more than a
+// stage takes).
+using clock_type = std::chrono::steady_clock;
+
+void set_stage_time(benchmark::State& state, clock_type::time_point start)
+{
+    state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - start).count());
+}
 void BM_StageTurning(benchmark::State& state)
 {
     start_fast(int(state.range(0)));
@@ -93,8 +102,10 @@ void BM_StageTurning(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
+        const auto start = clock_type::now();
         turn_vertices();
         benchmark::ClobberMemory();
+        set_stage_time(state, start);
         advance_angles();
     }
 }
@@ -104,16 +115,14 @@ void BM_StageSorting(benchmark::State& state)
     start_fast(int(state.range(0)));
     int n = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         if (n++ % kFrameCycle == 0)
             reset_angles();
         turn_vertices();
-        state.ResumeTiming();
+        const auto start = clock_type::now();
         order_faces();
         benchmark::ClobberMemory();
-        state.PauseTiming();
+        set_stage_time(state, start);
         advance_angles();
-        state.ResumeTiming();
     }
 }
 
@@ -123,18 +132,16 @@ void BM_StageFilling(benchmark::State& state)
     start_fast(bytes);
     int n = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         if (n++ % kFrameCycle == 0)
             reset_angles();
         turn_vertices();
         order_faces();
         clear_even_lines(bytes);
-        state.ResumeTiming();
+        const auto start = clock_type::now();
         draw_faces();
         benchmark::ClobberMemory();
-        state.PauseTiming();
+        set_stage_time(state, start);
         advance_angles();
-        state.ResumeTiming();
     }
 }
 
@@ -142,9 +149,11 @@ void BM_StageClearAndCopy(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     for (auto _ : state) {
+        const auto start = clock_type::now();
         clear_even_lines(bytes);
         copy_even_lines(bytes);
         benchmark::ClobberMemory();
+        set_stage_time(state, start);
     }
 }
 
@@ -162,10 +171,10 @@ void BM_Floor(benchmark::State& state)
 
 BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
 BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
-BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4);
-BENCHMARK(BM_StageSorting)->Arg(2)->Arg(4);
-BENCHMARK(BM_StageFilling)->Arg(2)->Arg(4);
-BENCHMARK(BM_StageClearAndCopy)->Arg(2)->Arg(4);
+BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageSorting)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageFilling)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageClearAndCopy)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_Floor)->Arg(2)->Arg(4);
 
 // Keeps each benchmark's time per frame (the median when repeated) and
