@@ -15,18 +15,19 @@ constexpr double kTanEighthPi = 0.41421356237309504880;
 constexpr double kAlphaPerRadian = 128.0;  // then / pi: 256 units a turn
 
 // Upper bound of |atan2_poly - libm atan2| in radians, with a wide margin.
-// The series below stops at u^35 for |u| <= tan(pi/8) (+1 ulp for the
-// reduction), so it is off by less than 0.4143^37 / 37 < 2e-16 before
+// The series below stops at u^27 for |u| <= tan(pi/8) (+1 ulp for the
+// reduction), so it is off by less than 0.41422^29 / 29 < 2.8e-13 before
 // rounding; about ten roundings of values below pi add under 5e-15, and the
-// library's own atan2 is within 1 ulp (4.5e-16) of the true angle.
-constexpr double kAtanBound = 1e-13;
+// library's own atan2 is within 1 ulp (4.5e-16) of the true angle. The bound
+// is a hundred times that: wide enough to trust, narrow enough that the
+// library is needed for well under one node in a thousand.
+constexpr double kAtanBound = 5e-11;
 
 // Coefficients of the alternating series atan u = u - u^3/3 + u^5/5 - ...
-constexpr int kAtanTerms = 17;  // u^3 to u^35
+constexpr int kAtanTerms = 13;  // u^3 to u^27
 constexpr double kAtanCoef[kAtanTerms] = {
-    -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,  -1.0 / 11, 1.0 / 13, -1.0 / 15,
-    1.0 / 17,  -1.0 / 19, 1.0 / 21, -1.0 / 23, 1.0 / 25, -1.0 / 27, 1.0 / 29,
-    -1.0 / 31, 1.0 / 33, -1.0 / 35};
+    -1.0 / 3,  1.0 / 5,   -1.0 / 7,  1.0 / 9,   -1.0 / 11, 1.0 / 13, -1.0 / 15,
+    1.0 / 17,  -1.0 / 19, 1.0 / 21,  -1.0 / 23, 1.0 / 25,  -1.0 / 27};
 
 template <class D>
 __attribute__((always_inline)) inline D splat(double c)
@@ -41,14 +42,16 @@ template <class D>
 __attribute__((always_inline)) inline D atan2_poly(D y, D x)
 {
     const D zero = splat<D>(0.0);
-    const D one = splat<D>(1.0);
     const D ax = x < zero ? -x : x;
     const D ay = y < zero ? -y : y;
     const auto steep = ay > ax;
-    const D t = (steep ? ax : ay) / (steep ? ay : ax);  // in (0, 1]
-    // Above tan(pi/8), atan t = pi/4 + atan((t - 1) / (t + 1)).
-    const auto high = t > splat<D>(kTanEighthPi);
-    const D u = high ? (t - one) / (t + one) : t;
+    const D m = steep ? ax : ay;
+    const D big = steep ? ay : ax;
+    // t = m / big is in (0, 1]. Above tan(pi/8), atan t = pi/4 + atan(u)
+    // with u = (t - 1) / (t + 1) = (m - big) / (m + big): one division either
+    // way. The sum and difference of two floats this close are exact.
+    const auto high = m > big * splat<D>(kTanEighthPi);
+    const D u = (high ? m - big : m) / (high ? m + big : big);
     const D u2 = u * u;
     D s = splat<D>(kAtanCoef[kAtanTerms - 1]);
     for (int n = kAtanTerms - 2; n >= 0; --n)
