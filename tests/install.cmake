@@ -3,3 +3,13 @@
 
 rt_unit_test(datafile_test datafile_test.cpp)
 target_link_libraries(datafile_test PRIVATE datafile)
+
+# The manuals, the installed tree (run from elsewhere, moved, a user's file,
+# data found nowhere) and the Debian package, as a user meets them.
+add_test(NAME install_manuals
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh manuals ${PROJECT_SOURCE_DIR})
+add_test(NAME install_tree
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh tree ${CMAKE_BINARY_DIR} $<TARGET_FILE:sdlspy>)
+add_test(NAME install_package
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh package ${CMAKE_BINARY_DIR})
+set_tests_properties(install_manuals install_tree install_package PROPERTIES LABELS e2e TIMEOUT 300)

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# The installed tree as a user gets it: the manuals render cleanly, the
+# installed programs run from any directory and find their default data, also
+# after the whole tree is moved, a file in the current directory wins, a file
+# found nowhere is reported with every place tried, and the Debian package
+# holds the expected files and dependencies.
+#
+# Usage: install_test.sh manuals SOURCE_DIR
+#        install_test.sh tree BUILD_DIR SPY_LIBRARY
+#        install_test.sh package BUILD_DIR
+set -uo pipefail
+
+readonly compat=/usr/lib/x86_64-linux-gnu/sdl12-compat
+failures=0
+checks=0
+
+pass() { checks=$((checks + 1)); echo "ok - $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAILED - $1"; }
+check() {  # check NAME COMMAND...: passes when the command succeeds
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+same() {  # same NAME GOT EXPECTED
+  if [ "$2" == "$3" ]; then pass "$1"; return 0; fi
+  fail "$1"
+  printf '  got:      %s\n  expected: %s\n' "$2" "$3"
+  return 1
+}
+finish() {
+  echo "$((checks - failures)) passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
+
+scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-install-XXXXXX")")
+trap 'rm -rf "$scratch"' EXIT
+
+# ---------------------------------------------------------------- manuals
+manuals() {
+  local src=$1 page err
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1; do
+    err=$(man --warnings -E UTF-8 -l "$src/docs/$page" 2>&1 >/dev/null)
+    same "$page renders with man and no warning" "$err" ""
+    err=$(groff -man -ww -z "$src/docs/$page" 2>&1)
+    same "$page passes groff -ww" "$err" ""
+  done
+  # What each manual has to tell: data files and where they are looked for,
+  # options, how a run ends, the report, the second SDL runtime.
+  local name want
+  while IFS='|' read -r name want; do
+    check "$name" grep -qF -- "$want" "$src/docs/$name"
+  done <<'EOF'
+ringspin.6|share/ringtube/image.raw
+ringspin.6|\-\-nofps
+ringspin.6|SIGTERM
+ringspin.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+ringspin.6|GFX
+tubewarp.6|share/ringtube/texture.data
+tubewarp.6|SIGTERM
+tubewarp.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+tubewarp.6|GFX
+ringtube-convert.1|to\-texture
+ringtube-convert.1|defaults
+EOF
+}
+
+# ---------------------------------------------------------------- tree
+# run_demo OUT ERR PROGRAM RUNTIME [VAR=VALUE...]: runs an installed demo
+# from the current directory on the dummy driver, ended by SIGINT after two
+# seconds (or sooner by the spy); prints the exit status.
+run_demo() {
+  local out=$1 err=$2 prog=$3 runtime=$4; shift 4
+  local lib=""
+  [ "$runtime" = compat ] && lib=$compat
+  env -u DISPLAY SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH="$lib" "$@" \
+    timeout --preserve-status -k 10 -s INT 2 "$prog" >"$out" 2>"$err" </dev/null
+  echo $?
+}
+
+# expect_report NAME OUT PROGRAM SIZE DEPTH: the eleven lines of a run report.
+expect_report() {
+  local name=$1 out=$2 prog=$3 size=$4 bpp=$5
+  same "$name: eleven report lines" "$(wc -l <"$out")" 11
+  same "$name: report line 1" "$(sed -n 1p "$out")" "Please, mail us (ringtube-demos@example.org) this info :"
+  same "$name: report names the program" "$(sed -n 2p "$out")" "   Prog   : $prog (SDL)"
+  same "$name: report size" "$(sed -n 3p "$out")" "   Size   : $size"
+  same "$name: report depth" "$(sed -n 4p "$out")" "   Depth  : $bpp"
+  check "$name: report frame rate" grep -qE '^   FPS    : ' "$out"
+}
+
+# A run of each installed demo from an empty directory: ringspin on the
+# compatibility layer (its dummy driver gives the 32 bits ringspin needs),
+# tubewarp on the classic library (16 bits).
+runs_from_elsewhere() {
+  local prefix=$1 label=$2 work status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  cd "$work" || return
+  local demo runtime size bpp
+  while read -r demo runtime size bpp; do
+    status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/$demo" "$runtime")
+    same "$label: $demo ends with status 0" "$status" 0
+    same "$label: $demo says nothing on stderr" "$(cat "$scratch/err")" ""
+    expect_report "$label: $demo" "$scratch/out" "$prefix/bin/$demo" "$size" "$bpp"
+  done <<'EOF'
+ringspin compat 320x200 32
+tubewarp classic 256x257 16
+EOF
+  same "$label: the runs leave the directory empty" "$(ls -A "$work")" ""
+}
+
+# The first frame that ringspin presents, captured by the spy, with
+# whatever image.raw the current directory holds.
+first_frame() {
+  local prefix=$1 spy=$2 into=$3 status
+  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/ringspin" compat \
+    LD_PRELOAD="$spy" SPY_QUIT_AFTER=1 SPY_CAPTURE_FRAMES=1 SPY_CAPTURE_DIR="$scratch/capture")
+  [ "$status" = 0 ] || { echo "  ringspin status $status: $(cat "$scratch/err")"; return 1; }
+  mv "$scratch/capture/frame-1.raw" "$into"
+}
+
+users_file_wins() {
+  local prefix=$1 spy=$2 work status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  mkdir -p "$scratch/capture"
+  cd "$work" || return
+  check "ringspin runs with the installed picture" first_frame "$prefix" "$spy" "$scratch/installed.raw"
+  cp "$prefix/share/ringtube/image.raw" image.raw
+  check "ringspin runs with a copy of it here" first_frame "$prefix" "$spy" "$scratch/copy.raw"
+  : >image.raw
+  check "ringspin runs with an empty image.raw here" first_frame "$prefix" "$spy" "$scratch/empty.raw"
+  check "the copy here shows the same screen as the installed picture" \
+    cmp -s "$scratch/installed.raw" "$scratch/copy.raw"
+  check "the empty image.raw here is the one shown, not the installed picture" \
+    bash -c "! cmp -s '$scratch/installed.raw' '$scratch/empty.raw'"
+  rm -f image.raw
+
+  head -c 100 "$prefix/share/ringtube/texture.data" >texture.data
+  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" classic)
+  same "a short texture.data here is refused, not passed over: status" "$status" 1
+  same "a short texture.data here is refused, not passed over: message" "$(cat "$scratch/err")" \
+    "Error: './texture.data' holds 100 bytes, 32768 expected"
+}
+
+missing_everywhere() {
+  local prefix=$1 work status
+  rm -f "$prefix/share/ringtube/image.raw" "$prefix/share/ringtube/texture.data"
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  cd "$work" || return
+  local demo runtime message
+  while IFS='|' read -r demo runtime message; do
+    status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/$demo" "$runtime")
+    same "$demo with its data nowhere: status" "$status" 1
+    same "$demo with its data nowhere: every place tried" "$(cat "$scratch/err")" "${message//@/$prefix}"
+    same "$demo with its data nowhere: no report" "$(cat "$scratch/out")" ""
+  done <<'EOF'
+ringspin|compat|Error: cannot open the background picture 'image.raw': tried ./image.raw, @/bin/image.raw, @/share/ringtube/image.raw
+tubewarp|classic|Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data
+EOF
+}
+
+tree() {
+  local build=$1 spy=$2 prefix=$scratch/prefix moved=$scratch/elsewhere/games
+  cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
+  same "cmake --install succeeds" "$?" 0
+
+  local path
+  while read -r path; do
+    check "installed: $path" test -f "$prefix/$path"
+  done <<'EOF'
+bin/ringspin
+bin/tubewarp
+bin/ringtube-convert
+share/ringtube/image.raw
+share/ringtube/texture.data
+share/man/man6/ringspin.6
+share/man/man6/tubewarp.6
+share/man/man1/ringtube-convert.1
+EOF
+  check "installed image.raw is the build's default" cmp -s "$prefix/share/ringtube/image.raw" "$build/bin/image.raw"
+  check "installed texture.data is the build's default" cmp -s "$prefix/share/ringtube/texture.data" "$build/bin/texture.data"
+  check "man finds the installed ringspin(6)" \
+    bash -c "man -M '$prefix/share/man' -w 6 ringspin | grep -qx '$prefix/share/man/man6/ringspin.6'"
+  check "man finds the installed ringtube-convert(1)" \
+    bash -c "man -M '$prefix/share/man' -w 1 ringtube-convert | grep -qx '$prefix/share/man/man1/ringtube-convert.1'"
+
+  runs_from_elsewhere "$prefix" "installed"
+  mkdir -p "$(dirname "$moved")" && mv "$prefix" "$moved"
+  runs_from_elsewhere "$moved" "moved"
+  users_file_wins "$moved" "$spy"
+  missing_everywhere "$moved"
+}
+
+# ---------------------------------------------------------------- package
+package() {
+  local build=$1 deb
+  (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1)
+  same "cpack -G DEB succeeds" "$?" 0 || cat "$scratch/cpack.log"
+  deb=$(ls "$scratch"/pkg/ringtube_1.0.0_*.deb 2>/dev/null | head -1)
+  check "the package is ringtube_1.0.0_<arch>.deb" test -n "$deb"
+  [ -n "$deb" ] || return
+
+  dpkg-deb -c "$deb" | awk '{print $NF}' >"$scratch/contents"
+  local path
+  while read -r path; do
+    check "package holds $path" grep -qx "$path" "$scratch/contents"
+  done <<'EOF'
+./usr/bin/ringspin
+./usr/bin/tubewarp
+./usr/bin/ringtube-convert
+./usr/share/ringtube/image.raw
+./usr/share/ringtube/texture.data
+./usr/share/man/man6/ringspin.6
+./usr/share/man/man6/tubewarp.6
+./usr/share/man/man1/ringtube-convert.1
+EOF
+  check "package holds nothing outside /usr" bash -c "! grep -v '^\./usr/' '$scratch/contents' | grep -qv '^\./$'"
+
+  local field want
+  while IFS='|' read -r field want; do
+    check "package $field: $want" bash -c "dpkg-deb -f '$deb' '$field' | grep -qE -- '$want'"
+  done <<'EOF'
+Package|^ringtube$
+Version|^1\.0\.0$
+Section|^games$
+Maintainer|<ringtube-demos@example\.org>
+Homepage|^https://ringtube\.example\.org/$
+Description|SDL
+Depends|(^|, )libsdl1\.2debian( |,|$)
+Depends|(^|, )libsdl-image1\.2( |,|$)
+Depends|(^|, )libpng16-16( |,|$)
+Depends|(^|, )libc6( |,|$)
+Suggests|libsdl1\.2-compat
+EOF
+  check "dpkg-deb -I shows the package's control data" bash -c "dpkg-deb -I '$deb' | grep -q 'Package: ringtube'"
+
+  # The packaged tree, unpacked anywhere, runs and finds its data.
+  dpkg-deb -x "$deb" "$scratch/unpacked"
+  local work status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  cd "$work" || return
+  status=$(run_demo "$scratch/out" "$scratch/err" "$scratch/unpacked/usr/bin/tubewarp" classic)
+  same "unpacked package: tubewarp ends with status 0" "$status" 0
+  expect_report "unpacked package: tubewarp" "$scratch/out" "$scratch/unpacked/usr/bin/tubewarp" 256x257 16
+}
+
+case "${1:-}" in
+  manuals) manuals "$2" ;;
+  tree) tree "$2" "$3" ;;
+  package) package "$2" ;;
+  *) echo "usage: $0 manuals SOURCE_DIR | tree BUILD_DIR SPY_LIBRARY | package BUILD_DIR" >&2; exit 2 ;;
+esac
+finish
