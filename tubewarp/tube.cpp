@@ -183,7 +183,7 @@ bool use_tube_path(tube_path p)
         active_refresh = refresh_avx2;
         break;
     case tube_path::avx512:
-        active_precalc = do_precalc_avx2;
+        active_precalc = do_precalc_avx512;
         active_refresh = refresh_avx512;
         break;
     }

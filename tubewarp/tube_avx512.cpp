@@ -1,9 +1,15 @@
-// The texturing with AVX-512, for CPUs that have it (chosen at run time):
-// one screen line of two neighbouring blocks, 16 pixels, per vector, its
-// texel indices made together and the texels read one by one.
+// The ray casting and the texturing with AVX-512, for CPUs that have it
+// (chosen at run time). Rays go eight at a time in double lanes over the
+// whole grid; the texturing takes one screen line of two neighbouring
+// blocks, 16 pixels, per vector, its texel indices made together and the
+// texels read one by one.
+// The arc tangent is always inlined, so the ABI of its wide vectors between
+// functions never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
 // uninitialised vector, which -Wuninitialized reports at every use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#include "node_alpha.h"
 #include "tube_kernels.h"
 
 #include <immintrin.h>
@@ -16,6 +22,9 @@
 
 namespace tube_detail {
 namespace {
+constexpr int kRayLanes = 8;
+constexpr int kNodes = kGrid * kGrid;
+constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
 constexpr int kLanes = 16;
 constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of blocks
 
@@ -78,6 +87,105 @@ inline block_edges edges16(int j, int i0)
     return e;
 }
 }  // namespace
+
+void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                       float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
+{
+    const float sx = vx1 * kColumnStep;
+    const float sy = vy1 * kColumnStep;
+    const float sz = vz1 * kColumnStep;
+    const float bx = cx - sx * kOffsetScale * kRowScale;
+    const float by = cy - sy * kOffsetScale * kRowScale;
+    const float bz = cz - sz * kOffsetScale * kRowScale;
+    const float prec3 = Xd * Xd - 1.0f;
+
+    // The directions along a row are repeated sums, so they are made one
+    // after another, row by row, into one list of the grid's nodes; the
+    // padding past the last node only fills the last group of rays.
+    alignas(32) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
+    for (int j = 0; j < kGrid; ++j) {
+        const float k = static_cast<float>((j - kCentreRow) * kBlock);
+        float x = k * vx2 * kRowScale + bx;
+        float y = k * vy2 * kRowScale + by;
+        float z = k * vz2 * kRowScale + bz;
+        for (int i = 0; i < kGrid; ++i) {
+            x += sx;
+            y += sy;
+            z += sz;
+            xs[kGrid * j + i] = x;
+            ys[kGrid * j + i] = y;
+            zs[kGrid * j + i] = z;
+        }
+    }
+    for (int n = kNodes; n < kNodesPadded; ++n) {
+        xs[n] = 1.0f;
+        ys[n] = 1.0f;
+        zs[n] = 1.0f;
+    }
+
+    float* const alpha_out = &alpha[0][0];
+    float* const zede_out = &zede[0][0];
+    const __m256 vXd = _mm256_set1_ps(Xd);
+    const __m256 vZ = _mm256_set1_ps(Z);
+    const __m256 vprec3 = _mm256_set1_ps(prec3);
+    const __m512d vdalpha = _mm512_set1_pd(dalpha);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d inf = _mm512_set1_pd(HUGE_VAL);
+    for (int n0 = 0; n0 < kNodesPadded; n0 += kRayLanes) {
+        const __m256 x = _mm256_load_ps(xs + n0);
+        const __m256 y = _mm256_load_ps(ys + n0);
+        const __m256 z = _mm256_load_ps(zs + n0);
+        const __m256 prec2 = _mm256_mul_ps(x, vXd);
+        const __m256 prec1 = _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
+        const __m512d prec1d = _mm512_cvtps_pd(prec1);
+        const __mmask8 axis_ok = _mm512_cmp_pd_mask(prec1d, _mm512_set1_pd(kMinPrec1), _CMP_GE_OQ);
+        const __m256 disc = _mm256_sub_ps(_mm256_mul_ps(prec2, prec2), _mm256_mul_ps(prec1, vprec3));
+        // -prec2 by the sign bit, as the scalar negation does (0 - x would
+        // turn -0 to +0).
+        const __m512d neg_prec2 = _mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(_mm512_cvtps_pd(prec2)), _mm512_set1_epi64(INT64_MIN)));
+        const __m512d td = _mm512_div_pd(
+            _mm512_add_pd(neg_prec2, _mm512_sqrt_pd(_mm512_cvtps_pd(disc))), prec1d);
+        const __m256 t = _mm512_cvtpd_ps(td);
+        const __m256 hit_y = _mm256_mul_ps(t, y);
+        const __m256 hit_x = _mm256_add_ps(_mm256_mul_ps(t, x), vXd);
+        const __m512d yd = _mm512_cvtps_pd(hit_y);
+        const __m512d xd = _mm512_cvtps_pd(hit_x);
+        const __m512d ay = _mm512_abs_pd(yd);
+        const __m512d ax = _mm512_abs_pd(xd);
+        const __mmask8 plain = _mm512_cmp_pd_mask(ay, zero, _CMP_GT_OQ)
+                             & _mm512_cmp_pd_mask(ay, inf, _CMP_LT_OQ)
+                             & _mm512_cmp_pd_mask(ax, zero, _CMP_GT_OQ)
+                             & _mm512_cmp_pd_mask(ax, inf, _CMP_LT_OQ);
+        const __m512d angle = atan2_poly(yd, xd);
+        __m512d lod, hid;
+        alpha_bounds(angle, vdalpha, lod, hid);
+        const __m256 lo = _mm512_cvtpd_ps(lod);
+        const __m256 hi = _mm512_cvtpd_ps(hid);
+        const __mmask8 sure = plain & _mm256_cmp_ps_mask(lo, hi, _CMP_EQ_OQ);
+        const __m256 zd = _mm256_add_ps(vZ, _mm256_mul_ps(_mm256_mul_ps(t, _mm256_set1_ps(kZedePerRadius)), z));
+        // The last group holds only the grid's last node.
+        const __mmask8 store = n0 + kRayLanes <= kNodes ? 0xFF : (1u << (kNodes - n0)) - 1;
+        _mm256_mask_storeu_ps(alpha_out + n0, store, lo);
+        _mm256_mask_storeu_ps(zede_out + n0, store, zd);
+        const __mmask8 odd = store & ~(axis_ok & sure);
+        if (odd) {
+            alignas(32) float hy[kRayLanes], hx[kRayLanes];
+            _mm256_store_ps(hy, hit_y);
+            _mm256_store_ps(hx, hit_x);
+            for (int l = 0; l < kRayLanes; ++l) {
+                if (!(odd >> l & 1))
+                    continue;
+                if (!(axis_ok >> l & 1)) {
+                    alpha_out[n0 + l] = kAxisAlpha;
+                    zede_out[n0 + l] = kAxisZede;
+                } else {
+                    alpha_out[n0 + l] = alpha_exact(hy[l], hx[l], dalpha);
+                }
+            }
+        }
+    }
+}
 
 void refresh_avx512(word* pixels, const word* texels)
 {

@@ -14,6 +14,8 @@ void do_precalc_scalar(float Xd, float Z, float dalpha, float cx, float cy, floa
                        float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
 void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                       float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
 
 void refresh_scalar(word* pixels, const word* texels);
 void refresh_sse2(word* pixels, const word* texels);
