@@ -164,16 +164,8 @@ TEST_P(RingspinRuntime, RunsOnXUntilAKeyIsPressed)
         SCOPED_TRACE(xdepth);
         xserver x(xdepth);
         ASSERT_TRUE(x.ok());
-        child prog({kRingspin}, x_env(rt(), x.display()), scratch_with_picture());
-        ASSERT_FALSE(x.wait_window("^demo$").empty());
-        // Pointer motion, buttons and key releases are filtered out.
-        x.client({"/usr/bin/xdotool", "mousemove", "100", "100", "click", "1"});
-        x.client({"/usr/bin/xdotool", "keyup", "a"});
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(prog.running());
-        x.client({"/usr/bin/xdotool", "key", "space"});
-        const run_result r = prog.wait(10s);
-        EXPECT_FALSE(r.timed_out);
+        const run_result r =
+            run_until_key(x, kRingspin, "^demo$", x_env(rt(), x.display()), scratch_with_picture());
         EXPECT_EQ(r.status, 0) << r.err;
         const double fps = expect_report(r.out, kRingspin, "320x200", xdepth == 16 ? 16 : 32);
         EXPECT_GT(fps, 0);
@@ -182,11 +174,8 @@ TEST_P(RingspinRuntime, RunsOnXUntilAKeyIsPressed)
 
 TEST_P(RingspinRuntime, SigintEndsADummyRun)
 {
-    child prog({kRingspin}, dummy_env(rt(), {{"SPY_FORCE_BPP", "32"}}), scratch_with_picture());
-    ASSERT_TRUE(wait_sigint_caught(prog.pid()));
-    std::this_thread::sleep_for(100ms);
-    prog.signal(SIGINT);
-    const run_result r = prog.wait(10s);
+    const run_result r =
+        run_until_sigint(kRingspin, dummy_env(rt(), {{"SPY_FORCE_BPP", "32"}}), scratch_with_picture());
     EXPECT_EQ(r.status, 0) << r.err;
     expect_report(r.out, kRingspin, "320x200", 32);
 }

@@ -1,6 +1,7 @@
 // Shared pieces of the end-to-end tests.
 #include "e2e_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,32 @@ captured_frame read_capture(const std::string& path)
     if (!in)
         return {};
     return f;
+}
+
+run_result run_until_key(xserver& x, const std::string& program, const std::string& window,
+                         const env_changes& env, const std::string& cwd)
+{
+    child prog({program}, env, cwd);
+    EXPECT_FALSE(x.wait_window(window).empty()) << "no window " << window;
+    // Pointer motion, buttons and key releases are filtered out.
+    x.client({"/usr/bin/xdotool", "mousemove", "10", "10", "click", "1"});
+    x.client({"/usr/bin/xdotool", "keyup", "a"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(prog.running()) << "the run ended before any key was pressed";
+    x.client({"/usr/bin/xdotool", "key", "space"});
+    const run_result r = prog.wait(std::chrono::seconds(10));
+    EXPECT_FALSE(r.timed_out) << "a key press did not end the run";
+    return r;
+}
+
+run_result run_until_sigint(const std::string& program, const env_changes& env,
+                            const std::string& cwd)
+{
+    child prog({program}, env, cwd);
+    EXPECT_TRUE(wait_sigint_caught(prog.pid()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    prog.signal(SIGINT);
+    return prog.wait(std::chrono::seconds(10));
 }
 
 bool wait_sigint_caught(int pid)

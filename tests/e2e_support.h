@@ -38,6 +38,15 @@ struct captured_frame {
 };
 captured_frame read_capture(const std::string& path);
 
+// Runs program on x until a key press ends it, after checking that pointer
+// motion, a button and a key release did not. window is the window's name.
+run_result run_until_key(xserver& x, const std::string& program, const std::string& window,
+                         const env_changes& env, const std::string& cwd);
+
+// SIGINT ends a run on the dummy driver as a quit request would.
+run_result run_until_sigint(const std::string& program, const env_changes& env,
+                            const std::string& cwd);
+
 // Waits until SDL in the child has taken over SIGINT (so that a SIGINT
 // becomes a quit request).
 bool wait_sigint_caught(int pid);

@@ -100,17 +100,9 @@ TEST_P(TubewarpRuntime, RunsOnXUntilAKeyIsPressed)
         SCOPED_TRACE(xdepth);
         xserver x(xdepth);
         ASSERT_TRUE(x.ok());
-        child prog({kTubewarp}, x_env(rt(), x.display()), scratch_with_texture());
         // The window is titled with the program's name as it was called.
-        ASSERT_FALSE(x.wait_window("tubewarp").empty());
-        x.client({"/usr/bin/xdotool", "search", "--name", "tubewarp", "windowfocus", "--sync"});
-        x.client({"/usr/bin/xdotool", "mousemove", "10", "10", "click", "1"});
-        x.client({"/usr/bin/xdotool", "keyup", "a"});
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(prog.running());
-        x.client({"/usr/bin/xdotool", "key", "space"});
-        const run_result r = prog.wait(10s);
-        EXPECT_FALSE(r.timed_out);
+        const run_result r =
+            run_until_key(x, kTubewarp, "tubewarp", x_env(rt(), x.display()), scratch_with_texture());
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_GT(expect_report(r.out, kTubewarp, "256x257", 16), 0);
     }
@@ -118,11 +110,7 @@ TEST_P(TubewarpRuntime, RunsOnXUntilAKeyIsPressed)
 
 TEST_P(TubewarpRuntime, SigintEndsADummyRun)
 {
-    child prog({kTubewarp}, dummy_env(rt()), scratch_with_texture());
-    ASSERT_TRUE(wait_sigint_caught(prog.pid()));
-    std::this_thread::sleep_for(100ms);
-    prog.signal(SIGINT);
-    const run_result r = prog.wait(10s);
+    const run_result r = run_until_sigint(kTubewarp, dummy_env(rt()), scratch_with_texture());
     EXPECT_EQ(r.status, 0) << r.err;
     expect_report(r.out, kTubewarp, "256x257", 16);
 }
