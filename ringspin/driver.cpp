@@ -99,6 +99,12 @@ void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size
         std::memcpy(pixels + n * pitch, data + (n / 2) * line_bytes, line_bytes);
 }
 
+void clear_even_lines(uint8_t* frame, size_t line_bytes)
+{
+    for (int n = 0; n < kBufferHeight; n += 2)
+        std::memset(frame + n * line_bytes, 0, line_bytes);
+}
+
 void copy_even_lines(uint8_t* pixels, size_t pitch, const uint8_t* frame, size_t line_bytes)
 {
     for (int n = 0; n < kBufferHeight; n += 2)

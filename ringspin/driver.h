@@ -44,5 +44,8 @@ void convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, ui
 // lines line_bytes apart.
 // Picture line k goes to screen line 2k + 1 (lines 1, 3, ..., 199).
 void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes);
+// Zeroes the even lines of the frame: the only ones the filler paints and
+// the copy reads, so the odd ones may keep whatever they hold.
+void clear_even_lines(uint8_t* frame, size_t line_bytes);
 // Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198).
 void copy_even_lines(uint8_t* pixels, size_t pitch, const uint8_t* frame, size_t line_bytes);

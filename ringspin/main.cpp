@@ -81,10 +81,9 @@ int main(int argc, char** argv)
 
     init_fps();
     const size_t line_bytes = size_t{kBufferWidth} * factor;
-    const size_t frame_bytes = line_bytes * kBufferHeight;
     const size_t pitch = screen->pitch;
     while (event_x()) {
-        std::memset(buffer, 0, frame_bytes);
+        clear_even_lines(buffer, line_bytes);
         refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {

@@ -138,6 +138,11 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
         copy_picture_lines(screen.data(), pitch, picture.data(), line);
         copy_even_lines(screen.data(), pitch, frame.data(), line);
 
+        // Clearing empties the even lines and leaves the odd ones, which nothing reads.
+        clear_even_lines(frame.data(), line);
+        for (size_t i = 0; i < frame.size(); ++i)
+            ASSERT_EQ(frame[i], (i / line) % 2 ? static_cast<uint8_t>(0x80 | (i / line)) : 0) << i;
+
         for (int y = 0; y < kBufferHeight; ++y) {
             const uint8_t want = y % 2 ? static_cast<uint8_t>(y / 2) : static_cast<uint8_t>(0x80 | y);
             for (size_t x = 0; x < line; ++x)
