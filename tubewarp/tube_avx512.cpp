@@ -220,21 +220,20 @@ void refresh_avx512(word* pixels, const word* texels)
                     const __m512i index = _mm512_or_si512(
                         _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask),
                         _mm512_and_si512(_mm512_srli_epi32(a, kAlphaShift), column_mask));
-                    // The sixteen indices as 16-bit lanes (all are below
-                    // 16384), four to a 64-bit register, and the texels read
-                    // one by one: on the CPUs at hand this beats the gather.
-                    const __m256i w = _mm512_cvtepi32_epi16(index);
-                    const __m128i w0 = _mm256_castsi256_si128(w);
-                    const __m128i w1 = _mm256_extracti128_si256(w, 1);
-                    const uint64_t q[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(w0)),
-                                           static_cast<uint64_t>(_mm_extract_epi64(w0, 1)),
-                                           static_cast<uint64_t>(_mm_cvtsi128_si64(w1)),
-                                           static_cast<uint64_t>(_mm_extract_epi64(w1, 1))};
+                    // The indices two to a 64-bit register and the texels
+                    // read one by one: on the CPUs at hand this beats the
+                    // gather instruction.
+                    const __m128i w[4] = {_mm512_castsi512_si128(index),
+                                          _mm512_extracti32x4_epi32(index, 1),
+                                          _mm512_extracti32x4_epi32(index, 2),
+                                          _mm512_extracti32x4_epi32(index, 3)};
                     for (int n = 0; n < 4; ++n) {
-                        line[4 * n] = texels[q[n] & 0xFFFF];
-                        line[4 * n + 1] = texels[q[n] >> 16 & 0xFFFF];
-                        line[4 * n + 2] = texels[q[n] >> 32 & 0xFFFF];
-                        line[4 * n + 3] = texels[q[n] >> 48];
+                        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
+                        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
+                        line[4 * n] = texels[static_cast<uint32_t>(q0)];
+                        line[4 * n + 1] = texels[q0 >> 32];
+                        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
+                        line[4 * n + 3] = texels[q1 >> 32];
                     }
                     a0 = _mm512_add_epi32(a0, a0i);
                     z0 = _mm512_add_epi32(z0, z0i);
