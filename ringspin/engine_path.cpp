@@ -15,6 +15,8 @@ const char* engine_path_name(engine_path path)
         return "sse2";
     case engine_path::avx2:
         return "avx2";
+    case engine_path::avx512:
+        return "avx512";
     }
     return "unknown";
 }
@@ -38,12 +40,22 @@ bool engine_path_available(engine_path path)
 #else
         return false;
 #endif
+    case engine_path::avx512:
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("bmi2");
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 engine_path best_engine_path()
 {
+    if (engine_path_available(engine_path::avx512))
+        return engine_path::avx512;
     if (engine_path_available(engine_path::avx2))
         return engine_path::avx2;
     if (engine_path_available(engine_path::sse2))

@@ -6,11 +6,12 @@
 enum class engine_path {
     scalar,  // plain loops, any machine
     sse2,    // 128-bit vectors, every x86-64
-    avx2,    // 256-bit vectors, chosen when the CPU has them
+    avx2,    // 256-bit vectors
+    avx512,  // masked 512-bit stores (AVX-512 BW and VL, BMI2), chosen when the CPU has them
 };
 
 constexpr engine_path kEnginePaths[] = {engine_path::scalar, engine_path::sse2,
-                                        engine_path::avx2};
+                                        engine_path::avx2, engine_path::avx512};
 
 const char* engine_path_name(engine_path path);
 bool engine_path_available(engine_path path);

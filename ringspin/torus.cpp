@@ -38,6 +38,14 @@ float az = 0;
 float face_key[kFaces];
 uint16_t face_order[kFaces];
 
+// The frame's screen corners per vertex, and per face whether it is drawn
+// and what the filler gets; then the drawn faces in drawing order.
+int32_t screen_x[kVertices];
+int32_t screen_y[kVertices];
+bool facing[kFaces];
+flat_triangle face_fill[kFaces];
+flat_triangle fill_order[kFaces];
+
 // The sines and cosines of one set of angles, double of the widened floats.
 struct turn_terms {
     double cz, sz, cy, sy, cx, sx;
@@ -175,8 +183,15 @@ void order_faces()
 
 void draw_faces()
 {
-    for (int n = 0; n < kFaces; ++n) {
-        const triangle& t = *tore_Ztriangle[n].triangle;
+    // Each vertex is projected once, not once per face corner.
+    for (int v = 0; v < kVertices; ++v) {
+        screen_x[v] = project(rotated_point3d[v].x, kCentreX);
+        screen_y[v] = project(rotated_point3d[v].y, kCentreY);
+    }
+    // Normals, culling and colours in mesh order: they depend on the turned
+    // corners only, not on the drawing order.
+    for (int f = 0; f < kFaces; ++f) {
+        const triangle& t = tore_triangle[f];
         const point3d& a = *t.a;
         const point3d& b = *t.b;
         const point3d& c = *t.c;
@@ -190,12 +205,23 @@ void draw_faces()
         const float nx = ty1 * tz2 - tz1 * ty2;
         const float ny = tz1 * tx2 - tx1 * tz2;
         const float nz = tx1 * ty2 - ty1 * tx2;
-        if (!(nz > 0))
+        facing[f] = nz > 0;
+        if (!facing[f])
             continue;
-        trifill(project(a.x, kCentreX), project(a.y, kCentreY), project(b.x, kCentreX),
-                project(b.y, kCentreY), project(c.x, kCentreX), project(c.y, kCentreY),
-                colour_component(nx), colour_component(ny), colour_component(nz));
+        const auto ia = t.a - rotated_point3d;
+        const auto ib = t.b - rotated_point3d;
+        const auto ic = t.c - rotated_point3d;
+        face_fill[f] = {screen_x[ia], screen_y[ia], screen_x[ib], screen_y[ib],
+                        screen_x[ic], screen_y[ic], colour_component(nx),
+                        colour_component(ny), colour_component(nz)};
     }
+    int drawn = 0;
+    for (int n = 0; n < kFaces; ++n) {
+        const auto f = tore_Ztriangle[n].triangle - tore_triangle;
+        if (facing[f])
+            fill_order[drawn++] = face_fill[f];
+    }
+    trifill_list(fill_order, drawn);
 }
 
 void advance_angles()

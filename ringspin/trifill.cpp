@@ -166,6 +166,63 @@ struct avx2_run {
 };
 #endif
 
+#if defined(RT_HAVE_AVX2_PATH)
+// Every span as masked 512-bit stores: no choice of store size per span, and
+// the mask keeps the pixels past the span's end untouched.
+#define RT_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+struct avx512_run {
+    static RT_AVX512_TARGET inline void fill(uint16_t* first, int count,
+                                                                            uint16_t c)
+    {
+        const __m512i v = _mm512_set1_epi16(static_cast<short>(c));
+        constexpr int kPerStore = 32;
+        do {
+            // bzhi reads only the low 8 bits of its index: a span of 256
+            // pixels or more would get a short mask without the min.
+            const __mmask32 m = _bzhi_u32(~0u, static_cast<unsigned>(std::min(count, kPerStore)));
+            _mm512_mask_storeu_epi16(first, m, v);
+            first += kPerStore;
+            count -= kPerStore;
+        } while (count > 0);
+    }
+    static RT_AVX512_TARGET inline void fill(uint32_t* first, int count,
+                                                                            uint32_t c)
+    {
+        const __m512i v = _mm512_set1_epi32(static_cast<int>(c));
+        constexpr int kPerStore = 16;
+        do {
+            const auto m = static_cast<__mmask16>(
+                _bzhi_u32(0xFFFFu, static_cast<unsigned>(std::min(count, kPerStore))));
+            _mm512_mask_storeu_epi32(first, m, v);
+            first += kPerStore;
+            count -= kPerStore;
+        } while (count > 0);
+    }
+};
+#endif
+
+// A span of a triangle known to lie inside the buffer: no clipping.
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void draw_span_inside(Pixel* line, float xx1, float xx2, Pixel c)
+{
+    int xxx1 = static_cast<int>(xx1);
+    int xxx2 = static_cast<int>(xx2);
+    const int lo = std::min(xxx1, xxx2);
+    const int hi = std::max(xxx1, xxx2);
+    Run::fill(line + lo, hi - lo + 1, c);
+}
+
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void draw_lines_inside(Pixel* pixels, int yy, int end, float& xx1,
+                                                             float step1, float& xx2, float step2, Pixel c)
+{
+    for (; yy < end; yy += 2) {
+        draw_span_inside<Run>(pixels + yy * kBufferWidth, xx1, xx2, c);
+        xx1 += step1;
+        xx2 += step2;
+    }
+}
+
 template <typename Run, typename Pixel>
 __attribute__((always_inline)) inline void draw_span(Pixel* line, float xx1, float xx2, Pixel c)
 {
@@ -206,7 +263,7 @@ __attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy,
     }
 }
 
-template <typename Pixel, typename Run>
+template <typename Pixel, typename Run, bool Inside = false>
 __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g,
                    uint8_t b)
 {
@@ -252,7 +309,10 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
             xx2 += pente2;
             ++yy;
         }
-        draw_lines<Run>(pixels, yy, y2, xx1, step1, xx2, pente2 + pente2, c);
+        if (Inside)
+            draw_lines_inside<Run>(pixels, int(yy), y2, xx1, step1, xx2, pente2 + pente2, c);
+        else
+            draw_lines<Run>(pixels, yy, y2, xx1, step1, xx2, pente2 + pente2, c);
     }
     if (y2 >= kBufferHeight || y2 == y3)
         return;
@@ -265,7 +325,32 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
         xx2 += pente3;
         ++yy;
     }
-    draw_lines<Run>(pixels, yy, y3, xx1, step1, xx2, pente3 + pente3, c);
+    if (Inside)
+        draw_lines_inside<Run>(pixels, int(yy), y3, xx1, step1, xx2, pente3 + pente3, c);
+    else
+        draw_lines<Run>(pixels, yy, y3, xx1, step1, xx2, pente3 + pente3, c);
+}
+
+// Inside the buffer with a column to spare on each side: the edges, stepped
+// in float between corner columns, then truncate to columns within the
+// buffer, and the lines run from y1 to y3 - 1.
+bool inside_buffer(const flat_triangle& t)
+{
+    const auto in = [](int v, int hi) { return unsigned(v - 1) < unsigned(hi - 2); };
+    return in(t.x1, kBufferWidth) && in(t.x2, kBufferWidth) && in(t.x3, kBufferWidth) &&
+           in(t.y1, kBufferHeight) && in(t.y2, kBufferHeight) && in(t.y3, kBufferHeight);
+}
+
+template <typename Pixel, typename Run>
+__attribute__((always_inline)) inline void fill_list_with(const flat_triangle* list, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        const flat_triangle& t = list[n];
+        if (inside_buffer(t))
+            fill_triangle<Pixel, Run, true>(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
+        else
+            fill_triangle<Pixel, Run>(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
+    }
 }
 
 // One instance of the walker per path and depth; the vector ones are
@@ -293,11 +378,74 @@ __attribute__((target("avx2"))) void fill_avx2(int x1, int y1, int x2, int y2, i
 }
 #endif
 
+#if defined(RT_HAVE_AVX2_PATH)
+template <typename Pixel>
+RT_AVX512_TARGET void fill_avx512(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r,
+                                  uint8_t g, uint8_t b)
+{
+    fill_triangle<Pixel, avx512_run>(x1, y1, x2, y2, x3, y3, r, g, b);
+}
+#endif
+
+template <typename Pixel>
+void list_plain(const flat_triangle* list, int count)
+{
+    fill_list_with<Pixel, plain_run>(list, count);
+}
+
+#if defined(__SSE2__)
+template <typename Pixel>
+void list_sse2(const flat_triangle* list, int count)
+{
+    fill_list_with<Pixel, sse2_run>(list, count);
+}
+#endif
+
+#if defined(RT_HAVE_AVX2_PATH)
+template <typename Pixel>
+__attribute__((target("avx2"))) void list_avx2(const flat_triangle* list, int count)
+{
+    fill_list_with<Pixel, avx2_run>(list, count);
+}
+
+template <typename Pixel>
+RT_AVX512_TARGET void list_avx512(const flat_triangle* list, int count)
+{
+    fill_list_with<Pixel, avx512_run>(list, count);
+}
+#endif
+
+template <typename Pixel>
+void list_on_path(const flat_triangle* list, int count)
+{
+    switch (current_engine_path()) {
+#if defined(RT_HAVE_AVX2_PATH)
+    case engine_path::avx512:
+        list_avx512<Pixel>(list, count);
+        return;
+    case engine_path::avx2:
+        list_avx2<Pixel>(list, count);
+        return;
+#endif
+#if defined(__SSE2__)
+    case engine_path::sse2:
+        list_sse2<Pixel>(list, count);
+        return;
+#endif
+    default:
+        list_plain<Pixel>(list, count);
+        return;
+    }
+}
+
 template <typename Pixel>
 void fill_on_path(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
 {
     switch (current_engine_path()) {
 #if defined(RT_HAVE_AVX2_PATH)
+    case engine_path::avx512:
+        fill_avx512<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
+        return;
     case engine_path::avx2:
         fill_avx2<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
         return;
@@ -322,4 +470,19 @@ void trifill16(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_
 void trifill32(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
 {
     fill_on_path<uint32_t>(x1, y1, x2, y2, x3, y3, r, g, b);
+}
+
+void trifill_list(const flat_triangle* list, int count)
+{
+    // Which filler trifill holds is checked once for the whole list.
+    if (trifill == trifill16) {
+        list_on_path<uint16_t>(list, count);
+    } else if (trifill == trifill32) {
+        list_on_path<uint32_t>(list, count);
+    } else {
+        for (int n = 0; n < count; ++n) {
+            const flat_triangle& t = list[n];
+            trifill(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
+        }
+    }
 }

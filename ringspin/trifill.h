@@ -34,3 +34,14 @@ inline int truncate_to_int(float v)
 // An edge's x after n steps of step, each added and rounded to float
 // one at a time, as the filler's line loop steps it. Exposed for its tests.
 float advance_edge(float x, float step, int64_t n);
+
+// One face as the filler takes it: the corners on the screen and the colour.
+struct flat_triangle {
+    int32_t x1, y1, x2, y2, x3, y3;
+    uint8_t r, g, b;
+};
+
+// Fills list[0..count) in order with the variant that trifill points to, as
+// that many calls through trifill would; the two fillers of this file run
+// inlined, without a call per triangle.
+void trifill_list(const flat_triangle* list, int count);
