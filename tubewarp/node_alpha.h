@@ -52,10 +52,19 @@ __attribute__((always_inline)) inline D atan2_poly(D y, D x)
     // way. The sum and difference of two floats this close are exact.
     const auto high = m > big * splat<D>(kTanEighthPi);
     const D u = (high ? m - big : m) / (high ? m + big : big);
+    // The series in u^2 as two half-length chains in u^4 that overlap: the
+    // coefficients of even index, and those of odd index times u^2.
     const D u2 = u * u;
-    D s = splat<D>(kAtanCoef[kAtanTerms - 1]);
-    for (int n = kAtanTerms - 2; n >= 0; --n)
-        s = s * u2 + splat<D>(kAtanCoef[n]);
+    const D u4 = u2 * u2;
+    static_assert(kAtanTerms % 2 == 1, "the even chain holds the last coefficient");
+    D even = splat<D>(kAtanCoef[kAtanTerms - 1]);
+    D odd = splat<D>(kAtanCoef[kAtanTerms - 2]);
+    for (int n = kAtanTerms - 3; n >= 2; n -= 2) {
+        even = even * u4 + splat<D>(kAtanCoef[n]);
+        odd = odd * u4 + splat<D>(kAtanCoef[n - 1]);
+    }
+    even = even * u4 + splat<D>(kAtanCoef[0]);
+    const D s = even + u2 * odd;
     D a = u + u * (u2 * s);
     a = high ? a + splat<D>(kQuarterPi) : a;
     a = steep ? splat<D>(kHalfPi) - a : a;

@@ -25,6 +25,8 @@ namespace {
 constexpr int kRayLanes = 8;
 constexpr int kNodes = kGrid * kGrid;
 constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
+constexpr int kRowsTogether = 3;  // divides kGrid
+static_assert(kGrid % kRowsTogether == 0, "whole groups of rows");
 constexpr int kLanes = 16;
 constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of blocks
 
@@ -100,21 +102,26 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
     const float prec3 = Xd * Xd - 1.0f;
 
     // The directions along a row are repeated sums, so they are made one
-    // after another, row by row, into one list of the grid's nodes; the
-    // padding past the last node only fills the last group of rays.
+    // after another, into one list of the grid's nodes; a few rows at a time
+    // keep the adder busy while each sum waits for the one before.
     alignas(32) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    for (int j = 0; j < kGrid; ++j) {
-        const float k = static_cast<float>((j - kCentreRow) * kBlock);
-        float x = k * vx2 * kRowScale + bx;
-        float y = k * vy2 * kRowScale + by;
-        float z = k * vz2 * kRowScale + bz;
+    for (int j0 = 0; j0 < kGrid; j0 += kRowsTogether) {
+        float x[kRowsTogether], y[kRowsTogether], z[kRowsTogether];
+        for (int r = 0; r < kRowsTogether; ++r) {
+            const float k = static_cast<float>((j0 + r - kCentreRow) * kBlock);
+            x[r] = k * vx2 * kRowScale + bx;
+            y[r] = k * vy2 * kRowScale + by;
+            z[r] = k * vz2 * kRowScale + bz;
+        }
         for (int i = 0; i < kGrid; ++i) {
-            x += sx;
-            y += sy;
-            z += sz;
-            xs[kGrid * j + i] = x;
-            ys[kGrid * j + i] = y;
-            zs[kGrid * j + i] = z;
+            for (int r = 0; r < kRowsTogether; ++r) {
+                x[r] += sx;
+                y[r] += sy;
+                z[r] += sz;
+                xs[kGrid * (j0 + r) + i] = x[r];
+                ys[kGrid * (j0 + r) + i] = y[r];
+                zs[kGrid * (j0 + r) + i] = z[r];
+            }
         }
     }
     for (int n = kNodes; n < kNodesPadded; ++n) {
