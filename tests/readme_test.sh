@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs every command the README shows, block by block and in order, as a
+# newcomer would type them at the top of a fresh copy of the source tree, so
+# that the README cannot rot. A virtual X server stands in for the user's
+# display, and a key is pressed on it every second or two to end the demos
+# that wait for one. Only the test command itself is left out: it is what
+# runs this.
+# Usage: readme_test.sh SOURCE_DIR
+set -uo pipefail
+
+src=$(realpath "$1")
+scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-readme-XXXXXX")")
+server=""
+presser=""
+cleanup() {
+  [ -n "$presser" ] && kill "$presser" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+
+# The source tree as a fresh clone has it: tracked and new files, no builds.
+tree="$scratch/src"
+mkdir -p "$tree"
+git -C "$src" ls-files -z -c -o --exclude-standard |
+  tar -C "$src" --null -T - -cf - | tar -C "$tree" -xf -
+
+for n in $(seq 161 220); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+done
+Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+server=$!
+export DISPLAY=":$n"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+( while sleep 1.5; do xdotool mousemove 5 5 key space >/dev/null 2>&1; done ) &
+presser=$!
+
+export HOME="$scratch/home"
+mkdir -p "$HOME"
+# Short benchmark runs: this checks that they work, not how fast.
+export BENCHMARK_MIN_TIME=0.01
+
+# The shell blocks of the README, one a record, separated by NUL.
+blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; printf "%c", 0; next } inside { print }' \
+  "$tree/README.md" | tr '\0' '\036')
+
+IFS=$'\036' read -r -d '' -a list <<<"$blocks"
+[ "${#list[@]}" -gt 0 ] || { echo "no shell blocks found in README.md"; exit 1; }
+for block in "${list[@]}"; do
+  block=$(printf '%s' "$block" | sed '/^[[:space:]]*$/d')
+  [ -n "$block" ] || continue
+  first=$(printf '%s' "$block" | head -n 1)
+  if [ "$block" = "scripts/run-tests" ]; then
+    echo "skip - $first (the test command itself)"
+    continue
+  fi
+  log="$scratch/log"
+  if (cd "$tree" && timeout 1800 bash -euo pipefail -c "$block") >"$log" 2>&1; then
+    passed=$((passed + 1)); echo "ok - $first"
+  else
+    failed=$((failed + 1)); echo "FAILED - $first"; tail -n 30 "$log" | sed 's/^/    /'
+  fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
