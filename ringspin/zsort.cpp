@@ -131,6 +131,21 @@ void order_equal_keys(int a, int b, int count)
     for (int k = 0; k < size; ++k)
         by_key[a + k] = (by_key[a + k] & ~kPositionMask) | static_cast<uint64_t>(queue[(head + k) % size]);
 }
+
+// Whether the list is made of adjacent pairs of equal keys (both faces of
+// a vertex share its z). Such a pair moves through the sort as one entry:
+// every other key is smaller than both or neither, so each queue of equal
+// keys turns by whole pairs and a pair is never split or reversed. The pairs
+// can then be ordered as single entries and expanded afterwards.
+bool made_of_pairs(const float* keys, int count)
+{
+    if (count % 2 != 0)
+        return false;
+    for (int p = 0; p < count; p += 2)
+        if (!(keys[p] == keys[p + 1]))
+            return false;
+    return true;
+}
 }  // namespace
 
 void exchange_sort(float* keys, uint16_t* faces, int count)
@@ -148,25 +163,28 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
             exchange_sort_literal(keys, faces, count);
             return;
         }
-        by_key[p] = uint64_t{ordered_bits(keys[p])} << 32 | static_cast<uint64_t>(p);
         first_key[p] = keys[p];
         first_face[p] = faces[p];
     }
-    sort_by_key(count);
+    const int width = made_of_pairs(keys, count) ? 2 : 1;
+    const int units = count / width;
+    for (int u = 0; u < units; ++u)
+        by_key[u] = uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
+    sort_by_key(units);
 
     std::fill(smaller, smaller + kWords, 0);
-    for (int a = 0; a < count;) {
+    for (int a = 0; a < units;) {
         int b = a + 1;
-        while (b < count && (by_key[b] >> 32) == (by_key[a] >> 32))
+        while (b < units && (by_key[b] >> 32) == (by_key[a] >> 32))
             ++b;
         if (b - a == 2) {
-            // Two equal keys (both faces of one vertex): the queue of two turns
-            // once per smaller key after the second, so only the parity counts.
+            // Two equal keys: the queue of two turns once per smaller key
+            // after the second, so only the parity counts.
             const auto second = static_cast<int>(by_key[a + 1] & kPositionMask);
-            if (smaller_between_parity(second, count) != 0)
+            if (smaller_between_parity(second, units) != 0)
                 std::swap(by_key[a], by_key[a + 1]);
         } else if (b - a > 2) {
-            order_equal_keys(a, b, count);
+            order_equal_keys(a, b, units);
         }
         for (int t = a; t < b; ++t) {
             const auto p = static_cast<int>(by_key[t] & kPositionMask);
@@ -175,10 +193,13 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         a = b;
     }
 
-    for (int k = 0; k < count; ++k) {
-        const auto p = static_cast<int>(by_key[k] & kPositionMask);
-        keys[k] = first_key[p];  // each entry keeps its own key's bits (-0.0 stays -0.0)
-        faces[k] = first_face[p];
+    for (int k = 0; k < units; ++k) {
+        const auto u = static_cast<int>(by_key[k] & kPositionMask);
+        for (int s = 0; s < width; ++s) {
+            // Each entry keeps its own key's bits (-0.0 stays -0.0).
+            keys[k * width + s] = first_key[u * width + s];
+            faces[k * width + s] = first_face[u * width + s];
+        }
     }
 }
 

@@ -78,6 +78,23 @@ TEST(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
     }
 }
 
+TEST(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
+{
+    // Pairs are ordered as single entries: many short lists with heavy
+    // repeats, and a pair may hold -0.0 beside +0.0 (equal, different bits).
+    for (uint32_t seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<float> keys(2 * (1 + rng() % 12));
+        const int distinct = 1 + int(rng() % 4);
+        for (size_t n = 0; n < keys.size(); n += 2) {
+            keys[n] = keys[n + 1] = float(int(rng() % distinct) - distinct / 2);
+            if (keys[n] == 0 && (rng() & 1))
+                keys[n + (rng() & 1)] = -0.0f;
+        }
+        check(keys, "short pairs", seed);
+    }
+}
+
 TEST(FaceOrder, FixedLists)
 {
     const std::vector<float> lists[] = {
@@ -86,6 +103,8 @@ TEST(FaceOrder, FixedLists)
         {0.0f, -0.0f},
         {-0.0f, 0.0f, -1.0f, 0.0f, -0.0f},
         {3, 3, 2, 2, 1, 1},
+        {1, 1, 0, 0, 1, 1, -1, -1, 1, 1},
+        {0.0f, -0.0f, 0.0f, 0.0f, -1, -1, -0.0f, -0.0f},
         {1, 2, 3, 4, 5, 6},
         {6, 5, 4, 3, 2, 1},
         {2, 1, 2, 1, 2, 1, 2, 1},
