@@ -263,6 +263,21 @@ __attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy,
     }
 }
 
+// One compare-exchange of the vertex ordering, as selects rather than a
+// branch: the order of the corners follows no pattern from face to face.
+__attribute__((always_inline)) inline void exchange_if_below(int& xa, int& ya, int& xb, int& yb)
+{
+    const bool exchange = ya > yb;
+    const int x_first = exchange ? xb : xa;
+    const int y_first = exchange ? yb : ya;
+    const int x_second = exchange ? xa : xb;
+    const int y_second = exchange ? ya : yb;
+    xa = x_first;
+    ya = y_first;
+    xb = x_second;
+    yb = y_second;
+}
+
 template <typename Pixel, typename Run, bool Inside = false>
 __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g,
                    uint8_t b)
@@ -271,18 +286,9 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
 
     // Strict comparisons: of two upper vertices on one line, the one passed
     // first stays vertex 1, and that decides where a flat top's long edge starts.
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (y1 > y3) {
-        std::swap(x1, x3);
-        std::swap(y1, y3);
-    }
-    if (y2 > y3) {
-        std::swap(x2, x3);
-        std::swap(y2, y3);
-    }
+    exchange_if_below(x1, y1, x2, y2);
+    exchange_if_below(x1, y1, x3, y3);
+    exchange_if_below(x2, y2, x3, y3);
     if (y1 >= kBufferHeight || y3 <= 0)
         return;  // no drawn line meets the buffer
 
