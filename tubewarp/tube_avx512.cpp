@@ -208,20 +208,22 @@ void refresh_avx512(word* pixels, const word* texels)
             for (int q = 0; q < kLanes / 2; ++q) {
                 const __m512i pick = _mm512_add_epi32(pair_base, _mm512_set1_epi32(2 * q));
                 __m512i a0 = _mm512_permutexvar_epi32(pick, e.a0);
-                __m512i a22 = _mm512_permutexvar_epi32(pick, e.a22);
                 __m512i z0 = _mm512_permutexvar_epi32(pick, e.z0);
-                __m512i z1 = _mm512_permutexvar_epi32(pick, e.z1);
                 const __m512i a0i = _mm512_permutexvar_epi32(pick, e.a0i);
-                const __m512i a1i = _mm512_permutexvar_epi32(pick, e.a1i);
                 const __m512i z0i = _mm512_permutexvar_epi32(pick, e.z0i);
-                const __m512i z1i = _mm512_permutexvar_epi32(pick, e.z1i);
+                // Right edge minus left edge, stepped by the difference of
+                // their steps: the same wrapping sums with one addition less.
+                __m512i da = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a22), a0);
+                __m512i dz = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1), z0);
+                const __m512i dai = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a1i), a0i);
+                const __m512i dzi = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1i), z0i);
                 word* line = pixels + kLineWords * kBlock * j + kBlock * (kLanes * h + 2 * q);
                 for (int l = 0; l < kBlock; ++l) {
                     line += kLineWords;
                     // Arithmetic shifts here, unlike the divisions above. k
                     // steps of wrapping additions are one wrapping product.
-                    const __m512i ai = _mm512_srai_epi32(_mm512_sub_epi32(a22, a0), kBlockShift);
-                    const __m512i zi = _mm512_srai_epi32(_mm512_sub_epi32(z1, z0), kBlockShift);
+                    const __m512i ai = _mm512_srai_epi32(da, kBlockShift);
+                    const __m512i zi = _mm512_srai_epi32(dz, kBlockShift);
                     const __m512i a = _mm512_add_epi32(a0, _mm512_mullo_epi32(pixel, ai));
                     const __m512i z = _mm512_add_epi32(z0, _mm512_mullo_epi32(pixel, zi));
                     const __m512i index = _mm512_or_si512(
@@ -244,8 +246,8 @@ void refresh_avx512(word* pixels, const word* texels)
                     }
                     a0 = _mm512_add_epi32(a0, a0i);
                     z0 = _mm512_add_epi32(z0, z0i);
-                    a22 = _mm512_add_epi32(a22, a1i);
-                    z1 = _mm512_add_epi32(z1, z1i);
+                    da = _mm512_add_epi32(da, dai);
+                    dz = _mm512_add_epi32(dz, dzi);
                 }
             }
         }
