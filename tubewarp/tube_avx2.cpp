@@ -1,7 +1,7 @@
 // The ray casting and the texturing with AVX2, for CPUs that have it (chosen
 // at run time). Rays go four at a time in double lanes with the guarded
-// polynomial arc tangent; blocks go eight at a time, their texels gathered
-// and transposed into 8-pixel lines stored whole.
+// polynomial arc tangent; blocks go eight at a time through their edges, and
+// one block line at a time through their pixels.
 // The arc tangent is always inlined, so the ABI of its 32-byte vectors
 // between functions never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -121,48 +121,20 @@ inline __m256i texel_index8(__m256i a, __m256i z)
         _mm256_and_si256(_mm256_srai_epi32(a, kAlphaShift), _mm256_set1_epi32(kColumnMask)));
 }
 
-// Eight 32-bit texel indices as 16-bit lanes (all are below 16384).
-inline __m128i narrow8(__m256i index)
+// The eight texels of one block line from their indices, two indices to a
+// 64-bit register and the texels read one by one: on the CPUs at hand this
+// beats the gather instruction.
+inline void fetch8(const word* texels, __m256i index, word* line)
 {
-    return _mm_packus_epi32(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
-}
-
-// The eight texels of one block line from its eight indices. Scalar reads
-// into the lanes: on the CPUs at hand this beats the gather instruction.
-inline __m128i fetch8(const word* texels, __m128i index)
-{
-    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
-    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
-    __m128i t = _mm_cvtsi32_si128(texels[lo & 0xFFFF]);
-    t = _mm_insert_epi16(t, texels[lo >> 16 & 0xFFFF], 1);
-    t = _mm_insert_epi16(t, texels[lo >> 32 & 0xFFFF], 2);
-    t = _mm_insert_epi16(t, texels[lo >> 48], 3);
-    t = _mm_insert_epi16(t, texels[hi & 0xFFFF], 4);
-    t = _mm_insert_epi16(t, texels[hi >> 16 & 0xFFFF], 5);
-    t = _mm_insert_epi16(t, texels[hi >> 32 & 0xFFFF], 6);
-    t = _mm_insert_epi16(t, texels[hi >> 48], 7);
-    return t;
-}
-
-// p[k] holds pixel k of eight blocks; afterwards p[b] holds block b's eight.
-inline void transpose8x8(__m128i p[kBlock])
-{
-    const __m128i t0 = _mm_unpacklo_epi16(p[0], p[1]), t1 = _mm_unpackhi_epi16(p[0], p[1]);
-    const __m128i t2 = _mm_unpacklo_epi16(p[2], p[3]), t3 = _mm_unpackhi_epi16(p[2], p[3]);
-    const __m128i t4 = _mm_unpacklo_epi16(p[4], p[5]), t5 = _mm_unpackhi_epi16(p[4], p[5]);
-    const __m128i t6 = _mm_unpacklo_epi16(p[6], p[7]), t7 = _mm_unpackhi_epi16(p[6], p[7]);
-    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
-    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
-    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
-    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
-    p[0] = _mm_unpacklo_epi64(u0, u4);
-    p[1] = _mm_unpackhi_epi64(u0, u4);
-    p[2] = _mm_unpacklo_epi64(u1, u5);
-    p[3] = _mm_unpackhi_epi64(u1, u5);
-    p[4] = _mm_unpacklo_epi64(u2, u6);
-    p[5] = _mm_unpackhi_epi64(u2, u6);
-    p[6] = _mm_unpacklo_epi64(u3, u7);
-    p[7] = _mm_unpackhi_epi64(u3, u7);
+    const __m128i w[2] = {_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)};
+    for (int n = 0; n < 2; ++n) {
+        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
+        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
+        line[4 * n] = texels[static_cast<uint32_t>(q0)];
+        line[4 * n + 1] = texels[q0 >> 32];
+        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
+        line[4 * n + 3] = texels[q1 >> 32];
+    }
 }
 }  // namespace
 
@@ -202,6 +174,8 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
 
 void refresh_avx2(word* pixels, const word* texels)
 {
+    // Lane k is pixel k of a block line.
+    const __m256i pixel = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int j = 0; j < kBlocks; ++j) {
         for (int i0 = 0; i0 < kBlocks; i0 += kBlockLanes) {
             const __m256 al00 = _mm256_loadu_ps(&alpha[j][i0]);
@@ -214,40 +188,49 @@ void refresh_avx2(word* pixels, const word* texels)
             const __m256i right_fails = _mm256_castps_si256(seam_fails8(al2, al11));
 
             const __m256i f00 = to_fixed8(al00);
-            __m256i a0 = f00;
-            __m256i a22 = select8(_mm256_castps_si256(top_fails), f00, to_fixed8(al01));
+            const __m256i a0s = f00;
+            const __m256i a22s = select8(_mm256_castps_si256(top_fails), f00, to_fixed8(al01));
             const __m256i a1 = select8(_mm256_castps_si256(left_fails), f00, to_fixed8(al10));
-            const __m256i a3 = select8(right_fails, a22, to_fixed8(al11));
-            const __m256i a0i = div8(_mm256_sub_epi32(a1, a0));
-            const __m256i a1i = div8(_mm256_sub_epi32(a3, a22));
+            const __m256i a3 = select8(right_fails, a22s, to_fixed8(al11));
+            const __m256i a0is = div8(_mm256_sub_epi32(a1, a0s));
+            const __m256i a1is = div8(_mm256_sub_epi32(a3, a22s));
 
-            __m256i z0 = to_fixed8(_mm256_loadu_ps(&zede[j][i0]));
-            __m256i z1 = to_fixed8(_mm256_loadu_ps(&zede[j][i0 + 1]));
-            const __m256i z0i = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0])), z0));
-            const __m256i z1i = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0 + 1])), z1));
+            const __m256i z0s = to_fixed8(_mm256_loadu_ps(&zede[j][i0]));
+            const __m256i z1s = to_fixed8(_mm256_loadu_ps(&zede[j][i0 + 1]));
+            const __m256i z0is = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0])), z0s));
+            const __m256i z1is = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0 + 1])), z1s));
+            // Right edge minus left edge, stepped by the difference of their
+            // steps: the same wrapping sums with one addition less a line.
+            const __m256i das = _mm256_sub_epi32(a22s, a0s);
+            const __m256i dzs = _mm256_sub_epi32(z1s, z0s);
+            const __m256i dais = _mm256_sub_epi32(a1is, a0is);
+            const __m256i dzis = _mm256_sub_epi32(z1is, z0is);
 
-            word* line = pixels + kLineWords * kBlock * j + kBlock * i0;
-            for (int l = 0; l < kBlock; ++l) {
-                line += kLineWords;
-                const __m256i ai = _mm256_srai_epi32(_mm256_sub_epi32(a22, a0), kBlockShift);
-                const __m256i zi = _mm256_srai_epi32(_mm256_sub_epi32(z1, z0), kBlockShift);
-                __m256i a = a0;
-                __m256i z = z0;
-                // Indices of pixel k of the eight blocks, turned into the
-                // eight indices of each block's line.
-                __m128i p[kBlock];
-                for (int k = 0; k < kBlock; ++k) {
-                    p[k] = narrow8(texel_index8(a, z));
-                    a = _mm256_add_epi32(a, ai);
-                    z = _mm256_add_epi32(z, zi);
+            for (int b = 0; b < kBlockLanes; ++b) {
+                const __m256i pick = _mm256_set1_epi32(b);
+                __m256i a0 = _mm256_permutevar8x32_epi32(a0s, pick);
+                __m256i z0 = _mm256_permutevar8x32_epi32(z0s, pick);
+                __m256i da = _mm256_permutevar8x32_epi32(das, pick);
+                __m256i dz = _mm256_permutevar8x32_epi32(dzs, pick);
+                const __m256i a0i = _mm256_permutevar8x32_epi32(a0is, pick);
+                const __m256i z0i = _mm256_permutevar8x32_epi32(z0is, pick);
+                const __m256i dai = _mm256_permutevar8x32_epi32(dais, pick);
+                const __m256i dzi = _mm256_permutevar8x32_epi32(dzis, pick);
+                word* line = pixels + kLineWords * kBlock * j + kBlock * (i0 + b);
+                for (int l = 0; l < kBlock; ++l) {
+                    line += kLineWords;
+                    // Arithmetic shifts here, unlike the divisions above. k
+                    // steps of wrapping additions are one wrapping product.
+                    const __m256i ai = _mm256_srai_epi32(da, kBlockShift);
+                    const __m256i zi = _mm256_srai_epi32(dz, kBlockShift);
+                    const __m256i a = _mm256_add_epi32(a0, _mm256_mullo_epi32(pixel, ai));
+                    const __m256i z = _mm256_add_epi32(z0, _mm256_mullo_epi32(pixel, zi));
+                    fetch8(texels, texel_index8(a, z), line);
+                    a0 = _mm256_add_epi32(a0, a0i);
+                    z0 = _mm256_add_epi32(z0, z0i);
+                    da = _mm256_add_epi32(da, dai);
+                    dz = _mm256_add_epi32(dz, dzi);
                 }
-                transpose8x8(p);
-                for (int b = 0; b < kBlockLanes; ++b)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), fetch8(texels, p[b]));
-                a0 = _mm256_add_epi32(a0, a0i);
-                z0 = _mm256_add_epi32(z0, z0i);
-                a22 = _mm256_add_epi32(a22, a1i);
-                z1 = _mm256_add_epi32(z1, z1i);
             }
         }
     }
