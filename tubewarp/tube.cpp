@@ -173,9 +173,7 @@ bool use_tube_path(tube_path p)
         active_refresh = refresh_scalar;
         break;
     case tube_path::sse2:
-        // Scalar double arithmetic is SSE2 already; only the texturing has
-        // a wider form at this level.
-        active_precalc = do_precalc_scalar;
+        active_precalc = do_precalc_sse2;
         active_refresh = refresh_sse2;
         break;
     case tube_path::avx2:

@@ -12,6 +12,8 @@ using refresh_fn = void (*)(word* pixels, const word* texels);
 
 void do_precalc_scalar(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                        float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
+void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                     float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
 void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
 void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, float cz,

@@ -1,6 +1,9 @@
-// The texturing with SSE2, which every x86-64 has: four blocks side by side
-// in the lanes, their fixed-point conversions, seam tests and steps computed
-// together; the texel reads stay scalar, as SSE2 has no gather.
+// The ray casting and the texturing with SSE2, which every x86-64 has. Rays
+// go four at a time, their double parts in two pairs of lanes with the
+// guarded polynomial arc tangent. Blocks go four side by side in the lanes,
+// their fixed-point conversions, seam tests and steps computed together; the
+// texel reads stay scalar, as SSE2 has no gather.
+#include "node_alpha.h"
 #include "tube_kernels.h"
 
 #include <emmintrin.h>
@@ -10,6 +13,30 @@
 namespace tube_detail {
 namespace {
 constexpr int kLanes = 4;
+constexpr int kNodes = kGrid * kGrid;
+constexpr int kNodesPadded = (kNodes + kLanes - 1) / kLanes * kLanes;
+
+// ---- ray casting ----
+
+// The bounds of the node angle for two rays, and which of them the
+// polynomial settles: both coordinates finite and nonzero, and both ends of
+// the margin rounding to the same float (then so does the exact value).
+inline __m128 alpha_pair(__m128d yd, __m128d xd, __m128d dalpha, int& sure)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d ay = _mm_andnot_pd(sign, yd);
+    const __m128d ax = _mm_andnot_pd(sign, xd);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d inf = _mm_set1_pd(HUGE_VAL);
+    const __m128d plain = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(ay, zero), _mm_cmplt_pd(ay, inf)),
+                                     _mm_and_pd(_mm_cmpgt_pd(ax, zero), _mm_cmplt_pd(ax, inf)));
+    __m128d lo, hi;
+    alpha_bounds(atan2_poly(yd, xd), dalpha, lo, hi);
+    const __m128 flo = _mm_cvtpd_ps(lo);
+    const __m128 fhi = _mm_cvtpd_ps(hi);
+    sure = _mm_movemask_pd(plain) & _mm_movemask_ps(_mm_cmpeq_ps(flo, fhi)) & 0x3;
+    return flo;
+}
 
 inline __m128i select(__m128i m, __m128i yes, __m128i no)
 {
@@ -49,6 +76,97 @@ inline __m128i texel_index4(__m128i a, __m128i z)
                         _mm_and_si128(_mm_srai_epi32(a, kAlphaShift), _mm_set1_epi32(kColumnMask)));
 }
 }  // namespace
+
+void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
+                     float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
+{
+    const float sx = vx1 * kColumnStep;
+    const float sy = vy1 * kColumnStep;
+    const float sz = vz1 * kColumnStep;
+    const float bx = cx - sx * kOffsetScale * kRowScale;
+    const float by = cy - sy * kOffsetScale * kRowScale;
+    const float bz = cz - sz * kOffsetScale * kRowScale;
+    const float prec3 = Xd * Xd - 1.0f;
+
+    // The directions along a row are repeated sums, so they are made one
+    // after another into one list of the grid's nodes; the padding past the
+    // last node only fills the last group of rays.
+    alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
+    for (int j = 0; j < kGrid; ++j) {
+        const float k = static_cast<float>((j - kCentreRow) * kBlock);
+        float x = k * vx2 * kRowScale + bx;
+        float y = k * vy2 * kRowScale + by;
+        float z = k * vz2 * kRowScale + bz;
+        for (int i = 0; i < kGrid; ++i) {
+            x += sx;
+            y += sy;
+            z += sz;
+            xs[kGrid * j + i] = x;
+            ys[kGrid * j + i] = y;
+            zs[kGrid * j + i] = z;
+        }
+    }
+    for (int n = kNodes; n < kNodesPadded; ++n) {
+        xs[n] = 1.0f;
+        ys[n] = 1.0f;
+        zs[n] = 1.0f;
+    }
+
+    float* const alpha_out = &alpha[0][0];
+    float* const zede_out = &zede[0][0];
+    const __m128 vXd = _mm_set1_ps(Xd);
+    const __m128 vZ = _mm_set1_ps(Z);
+    const __m128 vprec3 = _mm_set1_ps(prec3);
+    const __m128d vdalpha = _mm_set1_pd(dalpha);
+    const __m128d min_prec1 = _mm_set1_pd(kMinPrec1);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int n0 = 0; n0 < kNodesPadded; n0 += kLanes) {
+        const __m128 x = _mm_load_ps(xs + n0);
+        const __m128 y = _mm_load_ps(ys + n0);
+        const __m128 z = _mm_load_ps(zs + n0);
+        const __m128 prec2 = _mm_mul_ps(x, vXd);
+        const __m128 prec1 = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+        const __m128 disc = _mm_sub_ps(_mm_mul_ps(prec2, prec2), _mm_mul_ps(prec1, vprec3));
+        // Lanes 0-1 and 2-3 of the float vectors as double pairs.
+        const __m128d prec1d[2] = {_mm_cvtps_pd(prec1), _mm_cvtps_pd(_mm_movehl_ps(prec1, prec1))};
+        const __m128d prec2d[2] = {_mm_cvtps_pd(prec2), _mm_cvtps_pd(_mm_movehl_ps(prec2, prec2))};
+        const __m128d discd[2] = {_mm_cvtps_pd(disc), _mm_cvtps_pd(_mm_movehl_ps(disc, disc))};
+        int axis_ok = 0;
+        __m128 t = _mm_setzero_ps();
+        for (int p = 0; p < 2; ++p) {
+            axis_ok |= _mm_movemask_pd(_mm_cmpge_pd(prec1d[p], min_prec1)) << 2 * p;
+            // -prec2 by the sign bit, as the scalar negation does (0 - x
+            // would turn -0 to +0).
+            const __m128d td = _mm_div_pd(
+                _mm_add_pd(_mm_xor_pd(prec2d[p], sign), _mm_sqrt_pd(discd[p])), prec1d[p]);
+            const __m128 tf = _mm_cvtpd_ps(td);
+            t = p == 0 ? tf : _mm_movelh_ps(t, tf);
+        }
+        const __m128 hit_y = _mm_mul_ps(t, y);
+        const __m128 hit_x = _mm_add_ps(_mm_mul_ps(t, x), vXd);
+        int sure0, sure1;
+        const __m128 lo0 = alpha_pair(_mm_cvtps_pd(hit_y), _mm_cvtps_pd(hit_x), vdalpha, sure0);
+        const __m128 lo1 = alpha_pair(_mm_cvtps_pd(_mm_movehl_ps(hit_y, hit_y)),
+                                      _mm_cvtps_pd(_mm_movehl_ps(hit_x, hit_x)), vdalpha, sure1);
+        const int sure = sure0 | sure1 << 2;
+        alignas(16) float al[kLanes], ze[kLanes], hy[kLanes], hx[kLanes];
+        _mm_store_ps(al, _mm_movelh_ps(lo0, lo1));
+        _mm_store_ps(ze, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
+        _mm_store_ps(hy, hit_y);
+        _mm_store_ps(hx, hit_x);
+        // The last group holds only the grid's last node.
+        const int count = n0 + kLanes <= kNodes ? kLanes : kNodes - n0;
+        for (int l = 0; l < count; ++l) {
+            if (!(axis_ok >> l & 1)) {
+                alpha_out[n0 + l] = kAxisAlpha;
+                zede_out[n0 + l] = kAxisZede;
+            } else {
+                alpha_out[n0 + l] = (sure >> l & 1) ? al[l] : alpha_exact(hy[l], hx[l], dalpha);
+                zede_out[n0 + l] = ze[l];
+            }
+        }
+    }
+}
 
 void refresh_sse2(word* pixels, const word* texels)
 {
