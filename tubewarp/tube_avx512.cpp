@@ -7,8 +7,9 @@
 // functions never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
-// uninitialised vector, which -Wuninitialized reports at every use.
+// uninitialised vector, which -W(maybe-)uninitialized reports at every use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "node_alpha.h"
 #include "tube_kernels.h"
 
