@@ -1,8 +1,9 @@
 // The ray casting and the texturing with AVX-512, for CPUs that have it
 // (chosen at run time). Rays go eight at a time in double lanes over the
 // whole grid; the texturing takes one screen line of two neighbouring
-// blocks, 16 pixels, per vector, its texel indices made together and the
-// texels read one by one.
+// blocks, 16 pixels, per vector, its texel indices made together; the texels
+// are looked up in registers when the line keeps to two texture rows, else
+// read one by one.
 // The arc tangent is always inlined, so the ABI of its wide vectors between
 // functions never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -88,6 +89,45 @@ inline block_edges edges16(int j, int i0)
     e.z0i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0])), e.z0));
     e.z1i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0 + 1])), e.z1));
     return e;
+}
+
+// The texels of one row for sixteen columns, each in the low word of its
+// lane: the row's 128 texels in four registers, looked up without memory
+// reads. The high words pick texel 0.
+inline __m512i row_lookup(const word* row, __m512i columns)
+{
+    const __mmask32 upper = _mm512_test_epi16_mask(columns, _mm512_set1_epi16(kTextureSide / 2));
+    return _mm512_mask_blend_epi16(
+        upper,
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(row), columns, _mm512_loadu_si512(row + 32)),
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(row + 64), columns, _mm512_loadu_si512(row + 96)));
+}
+
+// A line whose texels lie in the rows of its first and last pixels (often
+// one row): both rows looked up whole, the narrowing drops the high words.
+inline void two_row_line(word* line, const word* texels, __m512i rows, __m512i last,
+                         __mmask16 in_last, __m512i columns)
+{
+    const __m512i from_first = row_lookup(texels + _mm_cvtsi128_si32(_mm512_castsi512_si128(rows)), columns);
+    const __m512i from_last = row_lookup(texels + _mm_cvtsi128_si32(_mm512_castsi512_si128(last)), columns);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line),
+                        _mm512_cvtepi32_epi16(_mm512_mask_mov_epi32(from_first, in_last, from_last)));
+}
+
+// Any other line: the indices two to a 64-bit register and the texels read
+// one by one, which on the CPUs at hand beats the gather instruction.
+inline void texels_one_by_one(word* line, const word* texels, __m512i index)
+{
+    const __m128i w[4] = {_mm512_castsi512_si128(index), _mm512_extracti32x4_epi32(index, 1),
+                          _mm512_extracti32x4_epi32(index, 2), _mm512_extracti32x4_epi32(index, 3)};
+    for (int n = 0; n < 4; ++n) {
+        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
+        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
+        line[4 * n] = texels[static_cast<uint32_t>(q0)];
+        line[4 * n + 1] = texels[q0 >> 32];
+        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
+        line[4 * n + 3] = texels[q1 >> 32];
+    }
 }
 }  // namespace
 
@@ -203,6 +243,7 @@ void refresh_avx512(word* pixels, const word* texels)
     const __m512i pair_base = _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m512i row_mask = _mm512_set1_epi32(kRowMask);
     const __m512i column_mask = _mm512_set1_epi32(kColumnMask);
+    const __m512i last_lane = _mm512_set1_epi32(kLanes - 1);
     for (int j = 0; j < kBlocks; ++j) {
         for (int h = 0; h < kHalves; ++h) {
             const block_edges e = edges16(j, kLanes * h);
@@ -227,24 +268,16 @@ void refresh_avx512(word* pixels, const word* texels)
                     const __m512i zi = _mm512_srai_epi32(dz, kBlockShift);
                     const __m512i a = _mm512_add_epi32(a0, _mm512_mullo_epi32(pixel, ai));
                     const __m512i z = _mm512_add_epi32(z0, _mm512_mullo_epi32(pixel, zi));
-                    const __m512i index = _mm512_or_si512(
-                        _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask),
-                        _mm512_and_si512(_mm512_srli_epi32(a, kAlphaShift), column_mask));
-                    // The indices two to a 64-bit register and the texels
-                    // read one by one: on the CPUs at hand this beats the
-                    // gather instruction.
-                    const __m128i w[4] = {_mm512_castsi512_si128(index),
-                                          _mm512_extracti32x4_epi32(index, 1),
-                                          _mm512_extracti32x4_epi32(index, 2),
-                                          _mm512_extracti32x4_epi32(index, 3)};
-                    for (int n = 0; n < 4; ++n) {
-                        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
-                        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
-                        line[4 * n] = texels[static_cast<uint32_t>(q0)];
-                        line[4 * n + 1] = texels[q0 >> 32];
-                        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
-                        line[4 * n + 3] = texels[q1 >> 32];
-                    }
+                    const __m512i rows = _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask);
+                    const __m512i columns = _mm512_and_si512(_mm512_srli_epi32(a, kAlphaShift), column_mask);
+                    const __m512i last = _mm512_permutexvar_epi32(last_lane, rows);
+                    const __mmask16 in_last = _mm512_cmpeq_epi32_mask(rows, last);
+                    const __mmask16 in_first = _mm512_cmpeq_epi32_mask(
+                        rows, _mm512_broadcastd_epi32(_mm512_castsi512_si128(rows)));
+                    if ((in_first | in_last) == 0xFFFF)
+                        two_row_line(line, texels, rows, last, in_last, columns);
+                    else
+                        texels_one_by_one(line, texels, _mm512_or_si512(rows, columns));
                     a0 = _mm512_add_epi32(a0, a0i);
                     z0 = _mm512_add_epi32(z0, z0i);
                     da = _mm512_add_epi32(da, dai);
