@@ -269,7 +269,9 @@ void refresh_avx512(word* pixels, const word* texels)
                     const __m512i a = _mm512_add_epi32(a0, _mm512_mullo_epi32(pixel, ai));
                     const __m512i z = _mm512_add_epi32(z0, _mm512_mullo_epi32(pixel, zi));
                     const __m512i rows = _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask);
-                    const __m512i columns = _mm512_and_si512(_mm512_srli_epi32(a, kAlphaShift), column_mask);
+                    // The lookups read six bits of each column and test the
+                    // seventh, so only the reads one by one need the mask.
+                    const __m512i columns = _mm512_srli_epi32(a, kAlphaShift);
                     const __m512i last = _mm512_permutexvar_epi32(last_lane, rows);
                     const __mmask16 in_last = _mm512_cmpeq_epi32_mask(rows, last);
                     const __mmask16 in_first = _mm512_cmpeq_epi32_mask(
@@ -277,7 +279,7 @@ void refresh_avx512(word* pixels, const word* texels)
                     if ((in_first | in_last) == 0xFFFF)
                         two_row_line(line, texels, rows, last, in_last, columns);
                     else
-                        texels_one_by_one(line, texels, _mm512_or_si512(rows, columns));
+                        texels_one_by_one(line, texels, _mm512_or_si512(rows, _mm512_and_si512(columns, column_mask)));
                     a0 = _mm512_add_epi32(a0, a0i);
                     z0 = _mm512_add_epi32(z0, z0i);
                     da = _mm512_add_epi32(da, dai);
