@@ -70,6 +70,24 @@ std::vector<uint8_t> engine_frame(int bytes_per_pixel, int frames)
     return frame;
 }
 
+// Frame n as presented: the rendered frame on the even lines, the stripes
+// picture on the odd lines.
+void expect_interlaced(const std::string& dir, int n, int bpp)
+{
+    const captured_frame f = read_capture(dir + "/frame-" + std::to_string(n) + ".raw");
+    ASSERT_TRUE(f.ok()) << "frame " << n << " was not captured";
+    ASSERT_EQ(f.bytes_per_pixel * 8, bpp);
+    const std::vector<uint8_t> rings = engine_frame(f.bytes_per_pixel, n);
+    const size_t line = size_t{kBufferWidth} * f.bytes_per_pixel;
+    for (int y = 0; y < 200; y += 2)
+        ASSERT_EQ(0, std::memcmp(&f.pixels[y * line], &rings[y * line], line))
+            << "frame " << n << ": line " << y << " is not the rendered line";
+    for (int y = 1; y < 200; y += 2)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(f.at(x, y), mapped(stripes(x, y / 2), f))
+                << "frame " << n << " (" << x << ", " << y << ")";
+}
+
 std::string scratch_with_picture(uint16_t (*word)(int, int) = stripes, size_t bytes = 64000)
 {
     const std::string dir = temp_dir();
@@ -164,11 +182,18 @@ TEST_P(RingspinRuntime, RunsOnXUntilAKeyIsPressed)
         SCOPED_TRACE(xdepth);
         xserver x(xdepth);
         ASSERT_TRUE(x.ok());
-        const run_result r =
-            run_until_key(x, kRingspin, "^demo$", x_env(rt(), x.display()), scratch_with_picture());
+        const std::string dir = scratch_with_picture();
+        const run_result r = run_until_key(
+            x, kRingspin, "^demo$",
+            x_env(rt(), x.display(),
+                  {{"LD_PRELOAD", kSpy}, {"SPY_CAPTURE_FRAMES", "2"}, {"SPY_CAPTURE_DIR", dir}}),
+            dir);
         EXPECT_EQ(r.status, 0) << r.err;
-        const double fps = expect_report(r.out, kRingspin, "320x200", xdepth == 16 ? 16 : 32);
+        const int bpp = xdepth == 16 ? 16 : 32;
+        const double fps = expect_report(r.out, kRingspin, "320x200", bpp);
         EXPECT_GT(fps, 0);
+        // What the X surface held when frame 2 was flipped.
+        expect_interlaced(dir, 2, bpp);
     }
 }
 
@@ -193,20 +218,8 @@ TEST_P(RingspinRuntime, PictureOnOddLinesFrameOnEvenLines)
                                  dir);
         ASSERT_EQ(r.status, 0) << r.err;
         expect_report(r.out, kRingspin, "320x200", bpp);
-        for (int n : {1, 3}) {
-            const captured_frame f = read_capture(dir + "/frame-" + std::to_string(n) + ".raw");
-            ASSERT_TRUE(f.ok());
-            ASSERT_EQ(f.bytes_per_pixel * 8, bpp);
-            const std::vector<uint8_t> rings = engine_frame(f.bytes_per_pixel, n);
-            const size_t line = size_t{kBufferWidth} * f.bytes_per_pixel;
-            for (int y = 0; y < 200; y += 2)
-                ASSERT_EQ(0, std::memcmp(&f.pixels[y * line], &rings[y * line], line))
-                    << "frame " << n << ": line " << y << " is not the rendered line";
-            for (int y = 1; y < 200; y += 2)
-                for (int x = 0; x < 320; ++x)
-                    ASSERT_EQ(f.at(x, y), mapped(stripes(x, y / 2), f))
-                        << "frame " << n << " (" << x << ", " << y << ")";
-        }
+        for (int n : {1, 3})
+            expect_interlaced(dir, n, bpp);
     }
 }
 
