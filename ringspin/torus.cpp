@@ -1,11 +1,17 @@
 // The two-ring mesh, the three-angle transform and the frame renderer that
 // turns, orders, culls and colours the faces every frame.
 #include "3d.h"
+#include "engine_path.h"
 #include "main.h"
 #include "trifill.h"
 #include "zsort.h"
 
 #include <cmath>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RT_HAVE_AVX2_PATH 1
+#endif
 
 point3d tore_point3d[kVertices];
 point3d rotated_point3d[kVertices];
@@ -38,12 +44,35 @@ float az = 0;
 float face_key[kFaces];
 uint16_t face_order[kFaces];
 
+// Each face's corners as vertex numbers, read from tore_triangle once by
+// init_3d: plain indices instead of pointer differences every frame.
+alignas(32) int32_t corner_a[kFaces];
+alignas(32) int32_t corner_b[kFaces];
+alignas(32) int32_t corner_c[kFaces];
+
+// The turned vertices as a grid for the vector code: per ring, rows j of the
+// x, y or z of vertices i, each row padded to kGridRow with vertex 0 repeated
+// after vertex 11, and row 0 repeated after row 13. A face's four corners
+// (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1) are then at the same place of
+// four plain loads.
+constexpr int kGridRow = 16;
+constexpr int kGridRows = kRingSteps + 1;
+constexpr int kGridSize = kRings * kGridRows * kGridRow;
+alignas(32) float grid_x[kGridSize + kGridRow];  // the extra row is read past the last, never used
+alignas(32) float grid_y[kGridSize + kGridRow];
+alignas(32) float grid_z[kGridSize + kGridRow];
+
+// Per face its place in the shading results: the two faces of vertex (k, j, i)
+// go to grid place (k, j, i) of the even and the odd half.
+uint16_t shade_slot[kFaces];
+
 // The frame's screen corners per vertex, and per face whether it is drawn
-// and what the filler gets; then the drawn faces in drawing order.
+// (all ones) and its colour (red, green and blue in the low three bytes), at
+// the face's shading slot; then the drawn faces in drawing order.
 int32_t screen_x[kVertices];
 int32_t screen_y[kVertices];
-bool facing[kFaces];
-flat_triangle face_fill[kFaces];
+alignas(32) uint32_t face_drawn[2 * kGridSize];
+alignas(32) uint32_t face_colour[2 * kGridSize];
 flat_triangle fill_order[kFaces];
 
 // The sines and cosines of one set of angles, double of the widened floats.
@@ -96,6 +125,121 @@ float add_angle(float angle, double step)
 {
     return static_cast<float>(static_cast<double>(angle) + step);
 }
+
+// Normals, culling and colours of faces first..last-1 in mesh order: they
+// depend on the turned corners only, not on the drawing order.
+void shade_faces(int first, int last)
+{
+    for (int f = first; f < last; ++f) {
+        const point3d& a = rotated_point3d[corner_a[f]];
+        const point3d& b = rotated_point3d[corner_b[f]];
+        const point3d& c = rotated_point3d[corner_c[f]];
+        const float tx1 = a.x - c.x;
+        const float ty1 = a.y - c.y;
+        const float tz1 = a.z - c.z;
+        const float tx2 = b.x - c.x;
+        const float ty2 = b.y - c.y;
+        const float tz2 = b.z - c.z;
+        // Each product is rounded to float before the difference.
+        const float nx = ty1 * tz2 - tz1 * ty2;
+        const float ny = tz1 * tx2 - tx1 * tz2;
+        const float nz = tx1 * ty2 - ty1 * tx2;
+        const int slot = shade_slot[f];
+        face_drawn[slot] = nz > 0 ? ~0u : 0u;
+        face_colour[slot] = uint32_t{colour_component(nx)} | uint32_t{colour_component(ny)} << 8 |
+                            uint32_t{colour_component(nz)} << 16;
+    }
+}
+
+#if defined(RT_HAVE_AVX2_PATH)
+// The same, eight faces to a vector: the same float operations in the same
+// order in every lane (separate multiply and subtract, never fused), so the
+// same bits. Colours are computed for every lane and kept for the drawn ones.
+#define RT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
+{
+    const __m256i q = _mm256_cvttps_epi32(n);
+    // Division by 4 toward zero: negative values are biased by 3 first.
+    const __m256i biased = _mm256_add_epi32(q, _mm256_and_si256(_mm256_srai_epi32(q, 31), _mm256_set1_epi32(3)));
+    const __m256i c = _mm256_sub_epi32(_mm256_srai_epi32(biased, 2), _mm256_set1_epi32(kColourBias));
+    return _mm256_and_si256(c, _mm256_set1_epi32(0xFF));
+}
+
+// True in the lanes whose magnitude is below 2^31; false for NaN.
+RT_AVX2_INLINE __m256 within_int(__m256 n)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    return _mm256_cmp_ps(_mm256_and_ps(n, magnitude), _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ);
+}
+
+// Eight faces of one kind with corners a, b, c at grid offsets of the same
+// lane; results at slot. Returns false if a normal is beyond the int range,
+// where the vector conversion would differ from truncate_to_int.
+RT_AVX2_INLINE bool shade_lanes(int a, int b, int c, int slot)
+{
+    const __m256 cx = _mm256_loadu_ps(grid_x + c);
+    const __m256 cy = _mm256_loadu_ps(grid_y + c);
+    const __m256 cz = _mm256_loadu_ps(grid_z + c);
+    const __m256 tx1 = _mm256_sub_ps(_mm256_loadu_ps(grid_x + a), cx);
+    const __m256 ty1 = _mm256_sub_ps(_mm256_loadu_ps(grid_y + a), cy);
+    const __m256 tz1 = _mm256_sub_ps(_mm256_loadu_ps(grid_z + a), cz);
+    const __m256 tx2 = _mm256_sub_ps(_mm256_loadu_ps(grid_x + b), cx);
+    const __m256 ty2 = _mm256_sub_ps(_mm256_loadu_ps(grid_y + b), cy);
+    const __m256 tz2 = _mm256_sub_ps(_mm256_loadu_ps(grid_z + b), cz);
+    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ty1, tz2), _mm256_mul_ps(tz1, ty2));
+    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(tz1, tx2), _mm256_mul_ps(tx1, tz2));
+    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(tx1, ty2), _mm256_mul_ps(ty1, tx2));
+    const __m256 drawn = _mm256_cmp_ps(nz, _mm256_setzero_ps(), _CMP_GT_OQ);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(face_drawn + slot), _mm256_castps_si256(drawn));
+    const __m256i colour = _mm256_or_si256(
+        colour_lanes(nx), _mm256_or_si256(_mm256_slli_epi32(colour_lanes(ny), 8),
+                                          _mm256_slli_epi32(colour_lanes(nz), 16)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(face_colour + slot), colour);
+    const __m256 in_range = _mm256_and_ps(within_int(nx), _mm256_and_ps(within_int(ny), within_int(nz)));
+    return _mm256_movemask_ps(in_range) == 0xFF;
+}
+
+// Reads the corners from the grid, not from tore_triangle; the faces of
+// vertex (i, j) are as init_3d builds them: a = (i, j), b = (i + 1, j),
+// c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
+// c = (i, j + 1) for the odd one.
+__attribute__((target("avx2"))) void shade_faces_avx2()
+{
+    static_assert(kTubeSteps < kGridRow && kGridRow == 16, "a row is two vectors, with room for the repeat");
+    static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
+    for (int k = 0; k < kRings; ++k) {
+        for (int r = 0; r < kGridRows; ++r) {
+            const point3d* const from = rotated_point3d + vertex_index(k, r % kRingSteps, 0);
+            float* const x = grid_x + (k * kGridRows + r) * kGridRow;
+            float* const y = grid_y + (k * kGridRows + r) * kGridRow;
+            float* const z = grid_z + (k * kGridRows + r) * kGridRow;
+            for (int i = 0; i <= kTubeSteps; ++i) {
+                x[i] = from[i % kTubeSteps].x;
+                y[i] = from[i % kTubeSteps].y;
+                z[i] = from[i % kTubeSteps].z;
+            }
+        }
+    }
+    for (int k = 0; k < kRings; ++k) {
+        for (int j = 0; j < kRingSteps; ++j) {
+            const int row = (k * kGridRows + j) * kGridRow;
+            bool exact = true;
+            for (int i = 0; i < kTubeSteps; i += 8) {
+                const int p = row + i;                  // (i, j): corner a of both faces
+                const int e = p + 1;                    // (i + 1, j)
+                const int g = p + kGridRow;             // (i, j + 1)
+                const int d = g + 1;                    // (i + 1, j + 1)
+                exact &= shade_lanes(p, e, d, p);               // face 2n: a, b, c
+                exact &= shade_lanes(p, d, g, kGridSize + p);   // face 2n + 1
+            }
+            if (!exact) {
+                const int first = 2 * vertex_index(k, j, 0);
+                shade_faces(first, first + 2 * kTubeSteps);
+            }
+        }
+    }
+}
+#endif
 }  // namespace
 
 void rotate3d(float* xr, float* yr, float* zr, float ax, float ay, float az)
@@ -137,6 +281,16 @@ void init_3d()
                                             &p[vertex_index(k, jn, i)]};
             }
         }
+    }
+    for (int f = 0; f < kFaces; ++f) {
+        corner_a[f] = static_cast<int32_t>(tore_triangle[f].a - rotated_point3d);
+        corner_b[f] = static_cast<int32_t>(tore_triangle[f].b - rotated_point3d);
+        corner_c[f] = static_cast<int32_t>(tore_triangle[f].c - rotated_point3d);
+        const int n = f / 2;
+        const int k = n / (kRingSteps * kTubeSteps);
+        const int j = n / kTubeSteps % kRingSteps;
+        const int i = n % kTubeSteps;
+        shade_slot[f] = static_cast<uint16_t>((f % 2) * kGridSize + (k * kGridRows + j) * kGridRow + i);
     }
 }
 
@@ -188,38 +342,29 @@ void draw_faces()
         screen_x[v] = project(rotated_point3d[v].x, kCentreX);
         screen_y[v] = project(rotated_point3d[v].y, kCentreY);
     }
-    // Normals, culling and colours in mesh order: they depend on the turned
-    // corners only, not on the drawing order.
-    for (int f = 0; f < kFaces; ++f) {
-        const triangle& t = tore_triangle[f];
-        const point3d& a = *t.a;
-        const point3d& b = *t.b;
-        const point3d& c = *t.c;
-        const float tx1 = a.x - c.x;
-        const float ty1 = a.y - c.y;
-        const float tz1 = a.z - c.z;
-        const float tx2 = b.x - c.x;
-        const float ty2 = b.y - c.y;
-        const float tz2 = b.z - c.z;
-        // Each product is rounded to float before the difference.
-        const float nx = ty1 * tz2 - tz1 * ty2;
-        const float ny = tz1 * tx2 - tx1 * tz2;
-        const float nz = tx1 * ty2 - ty1 * tx2;
-        facing[f] = nz > 0;
-        if (!facing[f])
-            continue;
-        const auto ia = t.a - rotated_point3d;
-        const auto ib = t.b - rotated_point3d;
-        const auto ic = t.c - rotated_point3d;
-        face_fill[f] = {screen_x[ia], screen_y[ia], screen_x[ib], screen_y[ib],
-                        screen_x[ic], screen_y[ic], colour_component(nx),
-                        colour_component(ny), colour_component(nz)};
-    }
+#if defined(RT_HAVE_AVX2_PATH)
+    if (current_engine_path() == engine_path::avx2 || current_engine_path() == engine_path::avx512)
+        shade_faces_avx2();
+    else
+        shade_faces(0, kFaces);
+#else
+    shade_faces(0, kFaces);
+#endif
     int drawn = 0;
     for (int n = 0; n < kFaces; ++n) {
+        // Every face is written and only the drawn ones kept: whether a face
+        // in depth order is drawn follows no pattern, a branch on it would
+        // be mispredicted half the time.
         const auto f = tore_Ztriangle[n].triangle - tore_triangle;
-        if (facing[f])
-            fill_order[drawn++] = face_fill[f];
+        const int a = corner_a[f];
+        const int b = corner_b[f];
+        const int c = corner_c[f];
+        const int slot = shade_slot[f];
+        const uint32_t colour = face_colour[slot];
+        fill_order[drawn] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
+                             static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                             static_cast<uint8_t>(colour >> 16)};
+        drawn += static_cast<int>(face_drawn[slot] & 1);
     }
     trifill_list(fill_order, drawn);
 }

@@ -1,6 +1,7 @@
 // The flat triangle filler at both depths: which pixels of which even lines
 // a triangle gets, the colour packings, and that no vertex, however far
 // outside the 320 x 200 buffer, makes it write anywhere else.
+#include "engine_path.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -106,6 +107,20 @@ std::vector<run> draw(const filler& f, vertex a, vertex b, vertex c)
     return runs(f);
 }
 
+// The same triangle through the list filler, which takes other code for
+// triangles inside the buffer.
+std::vector<run> draw_as_list(const filler& f, vertex a, vertex b, vertex c)
+{
+    prepare(f, 0);
+    const trifill_fn before = trifill;
+    trifill = f.fill;
+    const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
+    trifill_list(&t, 1);
+    trifill = before;
+    EXPECT_TRUE(guards_intact(f)) << f.name;
+    return runs(f);
+}
+
 struct shape_case {
     const char* what;
     vertex a, b, c;
@@ -137,11 +152,21 @@ TEST(TorusTrifill, PaintsTheEvenLinesOfTheTable)
          {20, 15}, {10, 5}, {30, 5},
          {{6, 10, 29}, {8, 12, 27}, {10, 14, 25}, {12, 16, 23}, {14, 18, 21}}},
     };
-    for (const filler& f : kFillers) {
-        for (const auto& c : cases) {
-            EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted) << f.name << ": " << c.what;
+    // Every path the CPU has, each with its own span stores.
+    const engine_path before = current_engine_path();
+    for (engine_path path : kEnginePaths) {
+        if (!set_engine_path(path))
+            continue;
+        for (const filler& f : kFillers) {
+            for (const auto& c : cases) {
+                EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted)
+                    << engine_path_name(path) << ", " << f.name << ": " << c.what;
+                EXPECT_EQ(draw_as_list(f, c.a, c.b, c.c), c.painted)
+                    << engine_path_name(path) << ", " << f.name << " in a list: " << c.what;
+            }
         }
     }
+    set_engine_path(before);
 }
 
 TEST(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
