@@ -193,12 +193,21 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         a = b;
     }
 
-    for (int k = 0; k < units; ++k) {
-        const auto u = static_cast<int>(by_key[k] & kPositionMask);
-        for (int s = 0; s < width; ++s) {
-            // Each entry keeps its own key's bits (-0.0 stays -0.0).
-            keys[k * width + s] = first_key[u * width + s];
-            faces[k * width + s] = first_face[u * width + s];
+    // Each entry keeps its own key's bits (-0.0 stays -0.0). The two widths
+    // are written out: a loop over a run-time width became a byte-wise copy.
+    if (width == 2) {
+        for (int k = 0; k < units; ++k) {
+            const auto u = static_cast<int>(by_key[k] & kPositionMask);
+            keys[2 * k] = first_key[2 * u];
+            keys[2 * k + 1] = first_key[2 * u + 1];
+            faces[2 * k] = first_face[2 * u];
+            faces[2 * k + 1] = first_face[2 * u + 1];
+        }
+    } else {
+        for (int k = 0; k < units; ++k) {
+            const auto u = static_cast<int>(by_key[k] & kPositionMask);
+            keys[k] = first_key[u];
+            faces[k] = first_face[u];
         }
     }
 }
