@@ -278,6 +278,19 @@ __attribute__((always_inline)) inline void exchange_if_below(int& xa, int& ya, i
     yb = y_second;
 }
 
+// x + step when odd is 1, else x + 0.0, which is x itself: x is never -0.0
+// here (it starts as an int's conversion). A select rather than a branch:
+// whether a triangle's half starts on an odd line follows no pattern.
+__attribute__((always_inline)) inline float add_if_odd(float x, float step, int odd)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &step, sizeof bits);
+    bits &= 0u - static_cast<uint32_t>(odd);
+    float addend;
+    std::memcpy(&addend, &bits, sizeof addend);
+    return x + addend;
+}
+
 template <typename Pixel, typename Run, bool Inside = false>
 __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g,
                    uint8_t b)
@@ -309,12 +322,10 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
     float xx1 = static_cast<float>(x1);
     float xx2 = xx1;
     if (y1 != y2) {
-        int64_t yy = y1;
-        if (yy & 1) {
-            xx1 += pente1;
-            xx2 += pente2;
-            ++yy;
-        }
+        const int odd = y1 & 1;
+        xx1 = add_if_odd(xx1, pente1, odd);
+        xx2 = add_if_odd(xx2, pente2, odd);
+        const int64_t yy = int64_t{y1} + odd;
         if (Inside)
             draw_lines_inside<Run>(pixels, int(yy), y2, xx1, step1, xx2, pente2 + pente2, c);
         else
@@ -323,14 +334,11 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
     if (y2 >= kBufferHeight || y2 == y3)
         return;
 
-    xx2 = static_cast<float>(x2);
-    int64_t yy = y2;
-    if (yy & 1) {
-        // xx1 is not advanced here: after an odd flat top it stays one line
-        // behind for the whole lower half, and that lag is part of the picture.
-        xx2 += pente3;
-        ++yy;
-    }
+    // xx1 is not advanced here: after an odd flat top it stays one line
+    // behind for the whole lower half, and that lag is part of the picture.
+    const int odd = y2 & 1;
+    xx2 = add_if_odd(static_cast<float>(x2), pente3, odd);
+    const int64_t yy = int64_t{y2} + odd;
     if (Inside)
         draw_lines_inside<Run>(pixels, int(yy), y3, xx1, step1, xx2, pente3 + pente3, c);
     else
