@@ -36,19 +36,12 @@ inline int texel_index(fixed a, fixed z)
 void do_precalc_scalar(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                        float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
-    const float sx = vx1 * kColumnStep;
-    const float sy = vy1 * kColumnStep;
-    const float sz = vz1 * kColumnStep;
-    const float bx = cx - sx * kOffsetScale * kRowScale;
-    const float by = cy - sy * kOffsetScale * kRowScale;
-    const float bz = cz - sz * kOffsetScale * kRowScale;
-    const float prec3 = Xd * Xd - 1.0f;
+    const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
+    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
+    const float prec3 = rays.prec3;
 
     for (int j = 0; j < kGrid; ++j) {
-        const float k = static_cast<float>((j - kCentreRow) * kBlock);
-        float x = k * vx2 * kRowScale + bx;
-        float y = k * vy2 * kRowScale + by;
-        float z = k * vz2 * kRowScale + bz;
+        auto [x, y, z] = row_direction(rays, j, vx2, vy2, vz2);
         for (int i = 0; i < kGrid; ++i) {
             // Step first: column i looks (i + 1) / 32 of V1 past b.
             x += sx;

@@ -134,13 +134,9 @@ inline void texels_one_by_one(word* line, const word* texels, __m512i index)
 void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                        float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
-    const float sx = vx1 * kColumnStep;
-    const float sy = vy1 * kColumnStep;
-    const float sz = vz1 * kColumnStep;
-    const float bx = cx - sx * kOffsetScale * kRowScale;
-    const float by = cy - sy * kOffsetScale * kRowScale;
-    const float bz = cz - sz * kOffsetScale * kRowScale;
-    const float prec3 = Xd * Xd - 1.0f;
+    const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
+    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
+    const float prec3 = rays.prec3;
 
     // The directions along a row are repeated sums, so they are made one
     // after another, into one list of the grid's nodes; a few rows at a time
@@ -149,10 +145,10 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
     for (int j0 = 0; j0 < kGrid; j0 += kRowsTogether) {
         float x[kRowsTogether], y[kRowsTogether], z[kRowsTogether];
         for (int r = 0; r < kRowsTogether; ++r) {
-            const float k = static_cast<float>((j0 + r - kCentreRow) * kBlock);
-            x[r] = k * vx2 * kRowScale + bx;
-            y[r] = k * vy2 * kRowScale + by;
-            z[r] = k * vz2 * kRowScale + bz;
+            const direction d = row_direction(rays, j0 + r, vx2, vy2, vz2);
+            x[r] = d.x;
+            y[r] = d.y;
+            z[r] = d.z;
         }
         for (int i = 0; i < kGrid; ++i) {
             for (int r = 0; r < kRowsTogether; ++r) {

@@ -34,6 +34,39 @@ constexpr float kAxisAlpha = 0.0f;
 constexpr float kAxisZede = 1000.0f;
 constexpr float kZedePerRadius = 8.0f;
 
+// Where every path's rays start from, in single precision: the step
+// s = V1 / 32 from one column to the next, b = c - V1 / 2048, and Xd^2 - 1.
+struct ray_start {
+    float sx, sy, sz;
+    float bx, by, bz;
+    float prec3;
+};
+
+inline ray_start start_rays(float Xd, float cx, float cy, float cz, float vx1, float vy1,
+                            float vz1)
+{
+    ray_start r;
+    r.sx = vx1 * kColumnStep;
+    r.sy = vy1 * kColumnStep;
+    r.sz = vz1 * kColumnStep;
+    r.bx = cx - r.sx * kOffsetScale * kRowScale;
+    r.by = cy - r.sy * kOffsetScale * kRowScale;
+    r.bz = cz - r.sz * kOffsetScale * kRowScale;
+    r.prec3 = Xd * Xd - 1.0f;
+    return r;
+}
+
+struct direction {
+    float x, y, z;
+};
+
+// Row j's direction before the step of its first column: b + (j - 16) / 32 of V2.
+inline direction row_direction(const ray_start& r, int j, float vx2, float vy2, float vz2)
+{
+    const float k = static_cast<float>((j - kCentreRow) * kBlock);
+    return {k * vx2 * kRowScale + r.bx, k * vy2 * kRowScale + r.by, k * vz2 * kRowScale + r.bz};
+}
+
 // And the texturing's.
 constexpr int kSeamLimit = 100;            // a larger jump between corners is the seam
 constexpr int kBlockShift = 3;             // log2 of kBlock

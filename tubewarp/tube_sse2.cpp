@@ -80,23 +80,16 @@ inline __m128i texel_index4(__m128i a, __m128i z)
 void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
-    const float sx = vx1 * kColumnStep;
-    const float sy = vy1 * kColumnStep;
-    const float sz = vz1 * kColumnStep;
-    const float bx = cx - sx * kOffsetScale * kRowScale;
-    const float by = cy - sy * kOffsetScale * kRowScale;
-    const float bz = cz - sz * kOffsetScale * kRowScale;
-    const float prec3 = Xd * Xd - 1.0f;
+    const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
+    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
+    const float prec3 = rays.prec3;
 
     // The directions along a row are repeated sums, so they are made one
     // after another into one list of the grid's nodes; the padding past the
     // last node only fills the last group of rays.
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
     for (int j = 0; j < kGrid; ++j) {
-        const float k = static_cast<float>((j - kCentreRow) * kBlock);
-        float x = k * vx2 * kRowScale + bx;
-        float y = k * vy2 * kRowScale + by;
-        float z = k * vz2 * kRowScale + bz;
+        auto [x, y, z] = row_direction(rays, j, vx2, vy2, vz2);
         for (int i = 0; i < kGrid; ++i) {
             x += sx;
             y += sy;
