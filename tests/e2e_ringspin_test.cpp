@@ -95,15 +95,7 @@ std::string scratch_with_picture(uint16_t (*word)(int, int) = stripes, size_t by
     return dir;
 }
 
-class RingspinRuntime : public ::testing::TestWithParam<int> {
-protected:
-    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
-};
-
-std::string runtime_name(const ::testing::TestParamInfo<int>& info)
-{
-    return kRuntimes[info.param].name;
-}
+class RingspinRuntime : public runtime_test {};
 }  // namespace
 
 TEST(RingspinOptions, UsageTryLineAndStatus)

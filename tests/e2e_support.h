@@ -14,6 +14,17 @@ inline const std::string kRingspin = RINGSPIN_BIN;
 inline const std::string kTubewarp = TUBEWARP_BIN;
 inline const std::string kSpy = SDLSPY_LIB;
 
+// A test run once under each SDL runtime, named after it.
+class runtime_test : public ::testing::TestWithParam<int> {
+protected:
+    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
+};
+
+inline std::string runtime_name(const ::testing::TestParamInfo<int>& info)
+{
+    return kRuntimes[info.param].name;
+}
+
 // The environment of a run on SDL's dummy driver under one runtime, with
 // the test's SDL spy preloaded.
 env_changes dummy_env(const sdl_runtime& rt, const env_changes& more = {});

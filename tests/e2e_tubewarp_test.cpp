@@ -59,15 +59,7 @@ std::vector<uint16_t> engine_picture(int frames)
     return surface;
 }
 
-class TubewarpRuntime : public ::testing::TestWithParam<int> {
-protected:
-    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
-};
-
-std::string runtime_name(const ::testing::TestParamInfo<int>& info)
-{
-    return kRuntimes[info.param].name;
-}
+class TubewarpRuntime : public runtime_test {};
 }  // namespace
 
 TEST_P(TubewarpRuntime, NoDisplayAtAll)
