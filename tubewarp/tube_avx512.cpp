@@ -1,9 +1,11 @@
 // The ray casting and the texturing with AVX-512, for CPUs that have it
 // (chosen at run time). Rays go eight at a time in double lanes over the
-// whole grid; the texturing takes one screen line of two neighbouring
-// blocks, 16 pixels, per vector, its texel indices made together; the texels
-// are looked up in registers when the line keeps to two texture rows, else
-// read one by one.
+// whole grid, in passes short enough for many rays to be in flight at once.
+// The texturing makes the texel indices of one screen line of two
+// neighbouring blocks, 16 pixels, per vector, and packs two such lines into
+// one vector of 16-bit indices; their texels are looked up in registers when
+// both lines keep to the texture rows of their first and last pixels, else
+// read one by one once the block row is done.
 // The arc tangent is always inlined, so the ABI of its wide vectors between
 // functions never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -27,10 +29,21 @@ namespace {
 constexpr int kRayLanes = 8;
 constexpr int kNodes = kGrid * kGrid;
 constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
+constexpr int kRayGroups = kNodesPadded / kRayLanes;
 constexpr int kRowsTogether = 3;  // divides kGrid
 static_assert(kGrid % kRowsTogether == 0, "whole groups of rows");
 constexpr int kLanes = 16;
 constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of blocks
+constexpr int kPairPixels = 2 * kLanes;    // two lines of a pair of blocks
+constexpr int kLinesPerBlockRow = kBlocks / 2 * kBlock;  // lines of 16 pixels
+constexpr int kTextureShift = 7;           // an index over 128 is its texture row
+
+// The last group of rays holds only the grid's last node.
+inline __mmask8 store_mask(int group)
+{
+    const int n0 = kRayLanes * group;
+    return n0 + kRayLanes <= kNodes ? 0xFF : static_cast<__mmask8>((1u << (kNodes - n0)) - 1);
+}
 
 // to_fixed for sixteen values; see the SSE2 form. cvttps2dq gives INT32_MIN
 // for -2^31 and below, for 2^31 and above and for NaN; the last two are fixed.
@@ -91,43 +104,68 @@ inline block_edges edges16(int j, int i0)
     return e;
 }
 
-// The texels of one row for sixteen columns, each in the low word of its
-// lane: the row's 128 texels in four registers, looked up without memory
-// reads. The high words pick texel 0.
-inline __m512i row_lookup(const word* row, __m512i columns)
+// The texel indices of one line of a pair of blocks, one pixel per 32-bit
+// lane, and the step to the next line: the edges of the two blocks on the
+// current line, left edge and right-minus-left difference, with their steps.
+struct pair_lines {
+    __m512i a0, z0, da, dz;
+    __m512i a0i, z0i, dai, dzi;
+};
+
+inline pair_lines start_pair(const block_edges& e, int pair)
 {
-    const __mmask32 upper = _mm512_test_epi16_mask(columns, _mm512_set1_epi16(kTextureSide / 2));
+    // Lanes 0-7 take the left block of the pair, lanes 8-15 the right one.
+    const __m512i pick = _mm512_add_epi32(
+        _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), _mm512_set1_epi32(2 * pair));
+    pair_lines p;
+    p.a0 = _mm512_permutexvar_epi32(pick, e.a0);
+    p.z0 = _mm512_permutexvar_epi32(pick, e.z0);
+    p.a0i = _mm512_permutexvar_epi32(pick, e.a0i);
+    p.z0i = _mm512_permutexvar_epi32(pick, e.z0i);
+    // Right edge minus left edge, stepped by the difference of their steps:
+    // the same wrapping sums with one addition less.
+    p.da = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a22), p.a0);
+    p.dz = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1), p.z0);
+    p.dai = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a1i), p.a0i);
+    p.dzi = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1i), p.z0i);
+    return p;
+}
+
+inline __m512i next_line(pair_lines& p)
+{
+    // Lane k of each half is pixel k of its block's line.
+    const __m512i pixel = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+    // Arithmetic shifts here, unlike the divisions of the line steps. k
+    // steps of wrapping additions are one wrapping product.
+    const __m512i ai = _mm512_srai_epi32(p.da, kBlockShift);
+    const __m512i zi = _mm512_srai_epi32(p.dz, kBlockShift);
+    const __m512i a = _mm512_add_epi32(p.a0, _mm512_mullo_epi32(pixel, ai));
+    const __m512i z = _mm512_add_epi32(p.z0, _mm512_mullo_epi32(pixel, zi));
+    p.a0 = _mm512_add_epi32(p.a0, p.a0i);
+    p.z0 = _mm512_add_epi32(p.z0, p.z0i);
+    p.da = _mm512_add_epi32(p.da, p.dai);
+    p.dz = _mm512_add_epi32(p.dz, p.dzi);
+    // ((z >> 8) & 0x3F80) | ((a >> 17) & 0x7F); 0xF8 is A | (B & C).
+    return _mm512_ternarylogic_epi32(_mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), _mm512_set1_epi32(kRowMask)),
+                                     _mm512_srli_epi32(a, kAlphaShift), _mm512_set1_epi32(kColumnMask), 0xF8);
+}
+
+// The texels of one texture row for 32 indices (their low six bits pick
+// within a half row, the seventh the half): the row's 128 texels in four
+// registers, looked up without memory reads.
+inline __m512i row_lookup(const word* row, __m512i index, __mmask32 upper)
+{
     return _mm512_mask_blend_epi16(
         upper,
-        _mm512_permutex2var_epi16(_mm512_loadu_si512(row), columns, _mm512_loadu_si512(row + 32)),
-        _mm512_permutex2var_epi16(_mm512_loadu_si512(row + 64), columns, _mm512_loadu_si512(row + 96)));
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(row), index, _mm512_loadu_si512(row + 32)),
+        _mm512_permutex2var_epi16(_mm512_loadu_si512(row + 64), index, _mm512_loadu_si512(row + 96)));
 }
 
-// A line whose texels lie in the rows of its first and last pixels (often
-// one row): both rows looked up whole, the narrowing drops the high words.
-inline void two_row_line(word* line, const word* texels, __m512i rows, __m512i last,
-                         __mmask16 in_last, __m512i columns)
+// The texels of one line of a pair of blocks, one by one.
+inline void texels_one_by_one(word* line, const word* texels, const uint16_t* index)
 {
-    const __m512i from_first = row_lookup(texels + _mm_cvtsi128_si32(_mm512_castsi512_si128(rows)), columns);
-    const __m512i from_last = row_lookup(texels + _mm_cvtsi128_si32(_mm512_castsi512_si128(last)), columns);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line),
-                        _mm512_cvtepi32_epi16(_mm512_mask_mov_epi32(from_first, in_last, from_last)));
-}
-
-// Any other line: the indices two to a 64-bit register and the texels read
-// one by one, which on the CPUs at hand beats the gather instruction.
-inline void texels_one_by_one(word* line, const word* texels, __m512i index)
-{
-    const __m128i w[4] = {_mm512_castsi512_si128(index), _mm512_extracti32x4_epi32(index, 1),
-                          _mm512_extracti32x4_epi32(index, 2), _mm512_extracti32x4_epi32(index, 3)};
-    for (int n = 0; n < 4; ++n) {
-        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
-        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
-        line[4 * n] = texels[static_cast<uint32_t>(q0)];
-        line[4 * n + 1] = texels[q0 >> 32];
-        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
-        line[4 * n + 3] = texels[q1 >> 32];
-    }
+    for (int k = 0; k < kLanes; ++k)
+        line[k] = texels[index[k]];
 }
 }  // namespace
 
@@ -167,22 +205,28 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
         zs[n] = 1.0f;
     }
 
+    // Three passes over the nodes: the hit points and depths, the arc
+    // tangents, the angles. Each is short enough for the CPU to overlap many
+    // rays, which one long chain of dependent operations per ray would not.
     float* const alpha_out = &alpha[0][0];
     float* const zede_out = &zede[0][0];
+    float* const hit_xs = xs;  // each pass reads a node before it writes it
+    float* const hit_ys = ys;
+    alignas(64) double angles[kNodesPadded];
+    __mmask8 axis_ok[kRayGroups], plain[kRayGroups];
+
     const __m256 vXd = _mm256_set1_ps(Xd);
     const __m256 vZ = _mm256_set1_ps(Z);
     const __m256 vprec3 = _mm256_set1_ps(prec3);
-    const __m512d vdalpha = _mm512_set1_pd(dalpha);
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d inf = _mm512_set1_pd(HUGE_VAL);
-    for (int n0 = 0; n0 < kNodesPadded; n0 += kRayLanes) {
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
         const __m256 x = _mm256_load_ps(xs + n0);
         const __m256 y = _mm256_load_ps(ys + n0);
         const __m256 z = _mm256_load_ps(zs + n0);
         const __m256 prec2 = _mm256_mul_ps(x, vXd);
         const __m256 prec1 = _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y));
         const __m512d prec1d = _mm512_cvtps_pd(prec1);
-        const __mmask8 axis_ok = _mm512_cmp_pd_mask(prec1d, _mm512_set1_pd(kMinPrec1), _CMP_GE_OQ);
+        axis_ok[g] = _mm512_cmp_pd_mask(prec1d, _mm512_set1_pd(kMinPrec1), _CMP_GE_OQ);
         const __m256 disc = _mm256_sub_ps(_mm256_mul_ps(prec2, prec2), _mm256_mul_ps(prec1, vprec3));
         // -prec2 by the sign bit, as the scalar negation does (0 - x would
         // turn -0 to +0).
@@ -191,40 +235,45 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
         const __m512d td = _mm512_div_pd(
             _mm512_add_pd(neg_prec2, _mm512_sqrt_pd(_mm512_cvtps_pd(disc))), prec1d);
         const __m256 t = _mm512_cvtpd_ps(td);
-        const __m256 hit_y = _mm256_mul_ps(t, y);
-        const __m256 hit_x = _mm256_add_ps(_mm256_mul_ps(t, x), vXd);
-        const __m512d yd = _mm512_cvtps_pd(hit_y);
-        const __m512d xd = _mm512_cvtps_pd(hit_x);
+        _mm256_store_ps(hit_ys + n0, _mm256_mul_ps(t, y));
+        _mm256_store_ps(hit_xs + n0, _mm256_add_ps(_mm256_mul_ps(t, x), vXd));
+        const __m256 zd = _mm256_add_ps(vZ, _mm256_mul_ps(_mm256_mul_ps(t, _mm256_set1_ps(kZedePerRadius)), z));
+        _mm256_mask_storeu_ps(zede_out + n0, store_mask(g), zd);
+    }
+
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d inf = _mm512_set1_pd(HUGE_VAL);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
+        const __m512d yd = _mm512_cvtps_pd(_mm256_load_ps(hit_ys + n0));
+        const __m512d xd = _mm512_cvtps_pd(_mm256_load_ps(hit_xs + n0));
         const __m512d ay = _mm512_abs_pd(yd);
         const __m512d ax = _mm512_abs_pd(xd);
-        const __mmask8 plain = _mm512_cmp_pd_mask(ay, zero, _CMP_GT_OQ)
-                             & _mm512_cmp_pd_mask(ay, inf, _CMP_LT_OQ)
-                             & _mm512_cmp_pd_mask(ax, zero, _CMP_GT_OQ)
-                             & _mm512_cmp_pd_mask(ax, inf, _CMP_LT_OQ);
-        const __m512d angle = atan2_poly(yd, xd);
+        plain[g] = _mm512_cmp_pd_mask(ay, zero, _CMP_GT_OQ) & _mm512_cmp_pd_mask(ay, inf, _CMP_LT_OQ)
+                 & _mm512_cmp_pd_mask(ax, zero, _CMP_GT_OQ) & _mm512_cmp_pd_mask(ax, inf, _CMP_LT_OQ);
+        _mm512_store_pd(angles + n0, atan2_poly(yd, xd));
+    }
+
+    const __m512d vdalpha = _mm512_set1_pd(dalpha);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
         __m512d lod, hid;
-        alpha_bounds(angle, vdalpha, lod, hid);
+        alpha_bounds(_mm512_load_pd(angles + n0), vdalpha, lod, hid);
         const __m256 lo = _mm512_cvtpd_ps(lod);
         const __m256 hi = _mm512_cvtpd_ps(hid);
-        const __mmask8 sure = plain & _mm256_cmp_ps_mask(lo, hi, _CMP_EQ_OQ);
-        const __m256 zd = _mm256_add_ps(vZ, _mm256_mul_ps(_mm256_mul_ps(t, _mm256_set1_ps(kZedePerRadius)), z));
-        // The last group holds only the grid's last node.
-        const __mmask8 store = n0 + kRayLanes <= kNodes ? 0xFF : (1u << (kNodes - n0)) - 1;
+        const __mmask8 sure = plain[g] & _mm256_cmp_ps_mask(lo, hi, _CMP_EQ_OQ);
+        const __mmask8 store = store_mask(g);
         _mm256_mask_storeu_ps(alpha_out + n0, store, lo);
-        _mm256_mask_storeu_ps(zede_out + n0, store, zd);
-        const __mmask8 odd = store & ~(axis_ok & sure);
+        const __mmask8 odd = store & ~(axis_ok[g] & sure);
         if (odd) {
-            alignas(32) float hy[kRayLanes], hx[kRayLanes];
-            _mm256_store_ps(hy, hit_y);
-            _mm256_store_ps(hx, hit_x);
             for (int l = 0; l < kRayLanes; ++l) {
                 if (!(odd >> l & 1))
                     continue;
-                if (!(axis_ok >> l & 1)) {
+                if (!(axis_ok[g] >> l & 1)) {
                     alpha_out[n0 + l] = kAxisAlpha;
                     zede_out[n0 + l] = kAxisZede;
                 } else {
-                    alpha_out[n0 + l] = alpha_exact(hy[l], hx[l], dalpha);
+                    alpha_out[n0 + l] = alpha_exact(hit_ys[n0 + l], hit_xs[n0 + l], dalpha);
                 }
             }
         }
@@ -233,56 +282,52 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
 
 void refresh_avx512(word* pixels, const word* texels)
 {
-    // Lanes 0-7 take the left block of a pair, lanes 8-15 the right one;
-    // lane k of each half is pixel k of the line.
-    const __m512i pixel = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i pair_base = _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i row_mask = _mm512_set1_epi32(kRowMask);
-    const __m512i column_mask = _mm512_set1_epi32(kColumnMask);
-    const __m512i last_lane = _mm512_set1_epi32(kLanes - 1);
+    // Words 0-15 from the low words of one line's lanes, 16-31 from the next line's.
+    const __m512i low_words = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32,
+                                               30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i last_word = _mm512_set1_epi16(kPairPixels - 1);
+    const __m512i half_row = _mm512_set1_epi16(kTextureSide / 2);
     for (int j = 0; j < kBlocks; ++j) {
+        // Lines that the lookups cannot draw: drawn wrong first (no branch
+        // to guess), then redrawn from their indices.
+        alignas(64) uint16_t redo_index[kLinesPerBlockRow][kLanes];
+        word* redo_line[kLinesPerBlockRow];
+        int redo = 0;
         for (int h = 0; h < kHalves; ++h) {
             const block_edges e = edges16(j, kLanes * h);
             for (int q = 0; q < kLanes / 2; ++q) {
-                const __m512i pick = _mm512_add_epi32(pair_base, _mm512_set1_epi32(2 * q));
-                __m512i a0 = _mm512_permutexvar_epi32(pick, e.a0);
-                __m512i z0 = _mm512_permutexvar_epi32(pick, e.z0);
-                const __m512i a0i = _mm512_permutexvar_epi32(pick, e.a0i);
-                const __m512i z0i = _mm512_permutexvar_epi32(pick, e.z0i);
-                // Right edge minus left edge, stepped by the difference of
-                // their steps: the same wrapping sums with one addition less.
-                __m512i da = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a22), a0);
-                __m512i dz = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1), z0);
-                const __m512i dai = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a1i), a0i);
-                const __m512i dzi = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1i), z0i);
+                pair_lines p = start_pair(e, q);
                 word* line = pixels + kLineWords * kBlock * j + kBlock * (kLanes * h + 2 * q);
-                for (int l = 0; l < kBlock; ++l) {
+                for (int l = 0; l < kBlock; l += 2) {
                     line += kLineWords;
-                    // Arithmetic shifts here, unlike the divisions above. k
-                    // steps of wrapping additions are one wrapping product.
-                    const __m512i ai = _mm512_srai_epi32(da, kBlockShift);
-                    const __m512i zi = _mm512_srai_epi32(dz, kBlockShift);
-                    const __m512i a = _mm512_add_epi32(a0, _mm512_mullo_epi32(pixel, ai));
-                    const __m512i z = _mm512_add_epi32(z0, _mm512_mullo_epi32(pixel, zi));
-                    const __m512i rows = _mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), row_mask);
-                    // The lookups read six bits of each column and test the
-                    // seventh, so only the reads one by one need the mask.
-                    const __m512i columns = _mm512_srli_epi32(a, kAlphaShift);
-                    const __m512i last = _mm512_permutexvar_epi32(last_lane, rows);
-                    const __mmask16 in_last = _mm512_cmpeq_epi32_mask(rows, last);
-                    const __mmask16 in_first = _mm512_cmpeq_epi32_mask(
-                        rows, _mm512_broadcastd_epi32(_mm512_castsi512_si128(rows)));
-                    if ((in_first | in_last) == 0xFFFF)
-                        two_row_line(line, texels, rows, last, in_last, columns);
-                    else
-                        texels_one_by_one(line, texels, _mm512_or_si512(rows, _mm512_and_si512(columns, column_mask)));
-                    a0 = _mm512_add_epi32(a0, a0i);
-                    z0 = _mm512_add_epi32(z0, z0i);
-                    da = _mm512_add_epi32(da, dai);
-                    dz = _mm512_add_epi32(dz, dzi);
+                    const __m512i first = next_line(p);
+                    const __m512i second = next_line(p);
+                    const __m512i index = _mm512_permutex2var_epi16(first, low_words, second);
+                    const __m512i rows = _mm512_srli_epi16(index, kTextureShift);
+                    const __mmask32 in_last = _mm512_cmpeq_epi16_mask(rows, _mm512_permutexvar_epi16(last_word, rows));
+                    const __mmask32 in_first = _mm512_cmpeq_epi16_mask(
+                        rows, _mm512_broadcastw_epi16(_mm512_castsi512_si128(rows)));
+                    const __mmask32 upper = _mm512_test_epi16_mask(index, half_row);
+                    const int first_row = _mm_cvtsi128_si32(_mm512_castsi512_si128(first)) & kRowMask;
+                    const int last_row = _mm_extract_epi32(_mm512_extracti32x4_epi32(second, 3), 3) & kRowMask;
+                    const __m512i texel = _mm512_mask_blend_epi16(in_last, row_lookup(texels + first_row, index, upper),
+                                                                  row_lookup(texels + last_row, index, upper));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line), _mm512_castsi512_si256(texel));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + kLineWords),
+                                        _mm512_extracti64x4_epi64(texel, 1));
+                    const uint32_t drawn = in_first | in_last;
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(redo_index[redo]), _mm512_castsi512_si256(index));
+                    redo_line[redo] = line;
+                    redo += (drawn & 0xFFFF) != 0xFFFF;
+                    line += kLineWords;
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(redo_index[redo]), _mm512_extracti64x4_epi64(index, 1));
+                    redo_line[redo] = line;
+                    redo += (drawn >> kLanes) != 0xFFFF;
                 }
             }
         }
+        for (int n = 0; n < redo; ++n)
+            texels_one_by_one(redo_line[n], texels, redo_index[n]);
     }
 }
 
