@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 // Everything below may use AVX-512; the headers above keep their own target.
 #pragma GCC push_options
@@ -161,11 +162,17 @@ inline __m512i row_lookup(const word* row, __m512i index, __mmask32 upper)
         _mm512_permutex2var_epi16(_mm512_loadu_si512(row + 64), index, _mm512_loadu_si512(row + 96)));
 }
 
-// The texels of one line of a pair of blocks, one by one.
+// The texels of one line of a pair of blocks, one by one; the indices are
+// read and the pixels written two at a time, which halves the memory
+// operations that bound this loop.
 inline void texels_one_by_one(word* line, const word* texels, const uint16_t* index)
 {
-    for (int k = 0; k < kLanes; ++k)
-        line[k] = texels[index[k]];
+    for (int k = 0; k < kLanes; k += 2) {
+        uint32_t two;
+        std::memcpy(&two, index + k, sizeof two);
+        const uint32_t pixels = texels[two & 0xFFFF] | uint32_t{texels[two >> 16]} << 16;
+        std::memcpy(line + k, &pixels, sizeof pixels);
+    }
 }
 }  // namespace
 
