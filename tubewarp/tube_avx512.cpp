@@ -72,12 +72,15 @@ inline __m512i div8(__m512i x)
     return _mm512_srai_epi32(_mm512_add_epi32(x, bias), kBlockShift);
 }
 
-// The edges of sixteen blocks of one block row and their steps per line.
+// The edges of sixteen blocks of one block row and their steps per line,
+// element i for block i0 + i: the left edge and the right-minus-left
+// difference, the same wrapping sums as the right edge with one addition less.
 struct block_edges {
-    __m512i a0, a22, a0i, a1i, z0, z1, z0i, z1i;
+    alignas(64) int32_t a0[kLanes], da[kLanes], a0i[kLanes], dai[kLanes];
+    alignas(64) int32_t z0[kLanes], dz[kLanes], z0i[kLanes], dzi[kLanes];
 };
 
-inline block_edges edges16(int j, int i0)
+inline void edges16(int j, int i0, block_edges& e)
 {
     const __m512 al00 = _mm512_loadu_ps(&alpha[j][i0]);
     const __m512 al01 = _mm512_loadu_ps(&alpha[j][i0 + 1]);
@@ -90,19 +93,24 @@ inline block_edges edges16(int j, int i0)
     const __m512 al2 = _mm512_mask_mov_ps(al01, top_fails, al00);
     const __mmask16 right_fails = seam_fails16(al2, al11);
 
-    block_edges e;
-    const __m512i f00 = to_fixed16(al00);
-    e.a0 = f00;
-    e.a22 = _mm512_mask_mov_epi32(to_fixed16(al01), top_fails, f00);
-    const __m512i a1 = _mm512_mask_mov_epi32(to_fixed16(al10), left_fails, f00);
-    const __m512i a3 = _mm512_mask_mov_epi32(to_fixed16(al11), right_fails, e.a22);
-    e.a0i = div8(_mm512_sub_epi32(a1, e.a0));
-    e.a1i = div8(_mm512_sub_epi32(a3, e.a22));
-    e.z0 = to_fixed16(_mm512_loadu_ps(&zede[j][i0]));
-    e.z1 = to_fixed16(_mm512_loadu_ps(&zede[j][i0 + 1]));
-    e.z0i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0])), e.z0));
-    e.z1i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0 + 1])), e.z1));
-    return e;
+    const __m512i a0 = to_fixed16(al00);
+    const __m512i a22 = _mm512_mask_mov_epi32(to_fixed16(al01), top_fails, a0);
+    const __m512i a1 = _mm512_mask_mov_epi32(to_fixed16(al10), left_fails, a0);
+    const __m512i a3 = _mm512_mask_mov_epi32(to_fixed16(al11), right_fails, a22);
+    const __m512i a0i = div8(_mm512_sub_epi32(a1, a0));
+    const __m512i a1i = div8(_mm512_sub_epi32(a3, a22));
+    const __m512i z0 = to_fixed16(_mm512_loadu_ps(&zede[j][i0]));
+    const __m512i z1 = to_fixed16(_mm512_loadu_ps(&zede[j][i0 + 1]));
+    const __m512i z0i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0])), z0));
+    const __m512i z1i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0 + 1])), z1));
+    _mm512_store_si512(e.a0, a0);
+    _mm512_store_si512(e.da, _mm512_sub_epi32(a22, a0));
+    _mm512_store_si512(e.a0i, a0i);
+    _mm512_store_si512(e.dai, _mm512_sub_epi32(a1i, a0i));
+    _mm512_store_si512(e.z0, z0);
+    _mm512_store_si512(e.dz, _mm512_sub_epi32(z1, z0));
+    _mm512_store_si512(e.z0i, z0i);
+    _mm512_store_si512(e.dzi, _mm512_sub_epi32(z1i, z0i));
 }
 
 // The texel indices of one line of a pair of blocks, one pixel per 32-bit
@@ -113,29 +121,25 @@ struct pair_lines {
     __m512i a0i, z0i, dai, dzi;
 };
 
+// The two blocks' values alternate in the lanes, read as one 64-bit pair
+// and broadcast by the load itself.
+inline __m512i block_pair(const int32_t* values, int pair)
+{
+    int64_t two;
+    std::memcpy(&two, values + 2 * pair, sizeof two);
+    return _mm512_set1_epi64(two);
+}
+
 inline pair_lines start_pair(const block_edges& e, int pair)
 {
-    // Lanes 0-7 take the left block of the pair, lanes 8-15 the right one.
-    const __m512i pick = _mm512_add_epi32(
-        _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), _mm512_set1_epi32(2 * pair));
-    pair_lines p;
-    p.a0 = _mm512_permutexvar_epi32(pick, e.a0);
-    p.z0 = _mm512_permutexvar_epi32(pick, e.z0);
-    p.a0i = _mm512_permutexvar_epi32(pick, e.a0i);
-    p.z0i = _mm512_permutexvar_epi32(pick, e.z0i);
-    // Right edge minus left edge, stepped by the difference of their steps:
-    // the same wrapping sums with one addition less.
-    p.da = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a22), p.a0);
-    p.dz = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1), p.z0);
-    p.dai = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.a1i), p.a0i);
-    p.dzi = _mm512_sub_epi32(_mm512_permutexvar_epi32(pick, e.z1i), p.z0i);
-    return p;
+    return {block_pair(e.a0, pair), block_pair(e.z0, pair), block_pair(e.da, pair), block_pair(e.dz, pair),
+            block_pair(e.a0i, pair), block_pair(e.z0i, pair), block_pair(e.dai, pair), block_pair(e.dzi, pair)};
 }
 
 inline __m512i next_line(pair_lines& p)
 {
-    // Lane k of each half is pixel k of its block's line.
-    const __m512i pixel = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+    // Lanes 2k and 2k + 1 are pixel k of the left and the right block.
+    const __m512i pixel = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
     // Arithmetic shifts here, unlike the divisions of the line steps. k
     // steps of wrapping additions are one wrapping product.
     const __m512i ai = _mm512_srai_epi32(p.da, kBlockShift);
@@ -289,9 +293,10 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
 
 void refresh_avx512(word* pixels, const word* texels)
 {
-    // Words 0-15 from the low words of one line's lanes, 16-31 from the next line's.
-    const __m512i low_words = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32,
-                                               30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    // Words 0-15 from the low words of one line's lanes, left block first,
+    // then 16-31 from the next line's.
+    const __m512i low_words = _mm512_set_epi16(62, 58, 54, 50, 46, 42, 38, 34, 60, 56, 52, 48, 44, 40, 36, 32,
+                                               30, 26, 22, 18, 14, 10, 6, 2, 28, 24, 20, 16, 12, 8, 4, 0);
     const __m512i last_word = _mm512_set1_epi16(kPairPixels - 1);
     const __m512i half_row = _mm512_set1_epi16(kTextureSide / 2);
     for (int j = 0; j < kBlocks; ++j) {
@@ -301,7 +306,8 @@ void refresh_avx512(word* pixels, const word* texels)
         word* redo_line[kLinesPerBlockRow];
         int redo = 0;
         for (int h = 0; h < kHalves; ++h) {
-            const block_edges e = edges16(j, kLanes * h);
+            block_edges e;
+            edges16(j, kLanes * h, e);
             for (int q = 0; q < kLanes / 2; ++q) {
                 pair_lines p = start_pair(e, q);
                 word* line = pixels + kLineWords * kBlock * j + kBlock * (kLanes * h + 2 * q);
