@@ -38,6 +38,7 @@ constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of bloc
 constexpr int kPairPixels = 2 * kLanes;    // two lines of a pair of blocks
 constexpr int kLinesPerBlockRow = kBlocks / 2 * kBlock;  // lines of 16 pixels
 constexpr int kTextureShift = 7;           // an index over 128 is its texture row
+constexpr uint32_t kIndexMask = kTexels - 1;
 
 // The last group of rays holds only the grid's last node.
 inline __mmask8 store_mask(int group)
@@ -150,9 +151,11 @@ inline __m512i next_line(pair_lines& p)
     p.z0 = _mm512_add_epi32(p.z0, p.z0i);
     p.da = _mm512_add_epi32(p.da, p.dai);
     p.dz = _mm512_add_epi32(p.dz, p.dzi);
-    // ((z >> 8) & 0x3F80) | ((a >> 17) & 0x7F); 0xF8 is A | (B & C).
-    return _mm512_ternarylogic_epi32(_mm512_and_si512(_mm512_srli_epi32(z, kZedeShift), _mm512_set1_epi32(kRowMask)),
-                                     _mm512_srli_epi32(a, kAlphaShift), _mm512_set1_epi32(kColumnMask), 0xF8);
+    // ((z >> 8) & 0x3F80) | ((a >> 17) & 0x7F) in bits 0-13 by one bit
+    // select (0xE4: C ? A : B). Bit 14 keeps the sign of a: it can only make
+    // a line fail the row test, and every read of an index masks it off.
+    return _mm512_ternarylogic_epi32(_mm512_srli_epi32(z, kZedeShift), _mm512_srli_epi32(a, kAlphaShift),
+                                     _mm512_set1_epi32(kRowMask), 0xE4);
 }
 
 // The texels of one texture row for 32 indices (their low six bits pick
@@ -174,7 +177,7 @@ inline void texels_one_by_one(word* line, const word* texels, const uint16_t* in
     for (int k = 0; k < kLanes; k += 2) {
         uint32_t two;
         std::memcpy(&two, index + k, sizeof two);
-        const uint32_t pixels = texels[two & 0xFFFF] | uint32_t{texels[two >> 16]} << 16;
+        const uint32_t pixels = texels[two & kIndexMask] | uint32_t{texels[two >> 16 & kIndexMask]} << 16;
         std::memcpy(line + k, &pixels, sizeof pixels);
     }
 }
