@@ -1,8 +1,10 @@
 // Speed of the torus engine per frame at 16 and 32 bits: the whole frame as
-// the driver runs it (clear, refresh, even-line copy into a surface-sized
-// block), each stage, the memory floor, and the straightforward engine over
-// the same frames. A summary of the ratios is printed at the end.
+// the driver runs it (refresh, then the even-line copy into a surface-sized
+// block that clears each line for the next frame), each stage, the memory
+// floor, and the straightforward engine over the same frames (clear, refresh,
+// copy). A summary of the ratios is printed at the end.
 #include "3d.h"
+#include "driver.h"
 #include "engine_path.h"
 #include "main.h"
 #include "torus_reference.h"
@@ -18,26 +20,25 @@
 #include <string>
 
 namespace {
+using clock_type = std::chrono::steady_clock;
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 constexpr int kFrameCycle = 1000;  // both engines run frames 1 to 1000 over and over
 constexpr size_t kSurfacePitch = 1280 + 64;  // a surface line with some slack, as SDL may give
 
 alignas(64) uint32_t frame[kPixels];
+alignas(64) uint32_t reference_frame[kPixels];  // the plain engine's own, when both run in turn
 alignas(64) uint8_t surface[kSurfacePitch * kBufferHeight];
 
 size_t line_bytes(int bytes) { return size_t(kBufferWidth) * bytes; }
 
-void clear_even_lines(int bytes)
-{
-    for (int y = 0; y < kBufferHeight; y += 2)
-        std::memset(reinterpret_cast<uint8_t*>(frame) + y * line_bytes(bytes), 0, line_bytes(bytes));
-}
+uint8_t* frame_bytes() { return reinterpret_cast<uint8_t*>(frame); }
 
-void copy_even_lines(int bytes)
+// The plain engine's copy, for its frame.
+void copy_even_lines(const uint32_t* from, int bytes)
 {
     for (int y = 0; y < kBufferHeight; y += 2)
-        std::memcpy(surface + y * kSurfacePitch,
-                    reinterpret_cast<const uint8_t*>(frame) + y * line_bytes(bytes), line_bytes(bytes));
+        std::memcpy(surface + y * kSurfacePitch, reinterpret_cast<const uint8_t*>(from) + y * line_bytes(bytes),
+                    line_bytes(bytes));
 }
 
 void start_fast(int bytes)
@@ -62,9 +63,8 @@ void BM_Frame(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
-        clear_even_lines(bytes);
         refresh();
-        copy_even_lines(bytes);
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
         benchmark::ClobberMemory();
     }
     state.SetLabel(engine_path_name(current_engine_path()));
@@ -80,7 +80,7 @@ void BM_ReferenceFrame(benchmark::State& state)
             reference::reset_angles();
         std::memset(frame, 0, size_t(kPixels) * bytes);
         reference::refresh(reinterpret_cast<uint8_t*>(frame), bytes);
-        copy_even_lines(bytes);
+        copy_even_lines(frame, bytes);
         benchmark::ClobberMemory();
     }
 }
@@ -89,7 +89,6 @@ void BM_ReferenceFrame(benchmark::State& state)
 // run too, so that every frame sees real data, and only the stage itself is
 // clocked (manual timing: pausing the benchmark's clock costs more than a
 // stage takes).
-using clock_type = std::chrono::steady_clock;
 
 void set_stage_time(benchmark::State& state, clock_type::time_point start)
 {
@@ -136,7 +135,7 @@ void BM_StageFilling(benchmark::State& state)
             reset_angles();
         turn_vertices();
         order_faces();
-        clear_even_lines(bytes);
+        clear_even_lines(frame_bytes(), line_bytes(bytes));
         const auto start = clock_type::now();
         draw_faces();
         benchmark::ClobberMemory();
@@ -150,8 +149,7 @@ void BM_StageClearAndCopy(benchmark::State& state)
     const int bytes = int(state.range(0));
     for (auto _ : state) {
         const auto start = clock_type::now();
-        clear_even_lines(bytes);
-        copy_even_lines(bytes);
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
         benchmark::ClobberMemory();
         set_stage_time(state, start);
     }
@@ -169,6 +167,40 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
+// Both engines on the same frame, one after the other in each iteration, so
+// that a busy machine slows both alike: the ratio to trust there.
+void BM_FrameVersusReference(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    start_reference();
+    double fast_ns = 0, plain_ns = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % kFrameCycle == 0) {
+            reset_angles();
+            reference::reset_angles();
+        }
+        const auto t0 = clock_type::now();
+        std::memset(reference_frame, 0, size_t(kPixels) * bytes);
+        reference::refresh(reinterpret_cast<uint8_t*>(reference_frame), bytes);
+        copy_even_lines(reference_frame, bytes);
+        benchmark::ClobberMemory();
+        const auto t1 = clock_type::now();
+        refresh();
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+        benchmark::ClobberMemory();
+        const auto t2 = clock_type::now();
+        plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        fast_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["ref_us"] = plain_ns / 1e3 / frames;
+    state.counters["fast_us"] = fast_ns / 1e3 / frames;
+    state.counters["speedup"] = plain_ns / fast_ns;
+}
+
+BENCHMARK(BM_FrameVersusReference)->Arg(2)->Arg(4);
 BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
 BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
@@ -189,8 +221,11 @@ public:
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const std::string name = r.run_name.str();
-            if (median || (r.run_type == Run::RT_Iteration && medians_.count(name) == 0))
+            if (median || (r.run_type == Run::RT_Iteration && medians_.count(name) == 0)) {
                 times_[name] = r.GetAdjustedRealTime();
+                for (const auto& [counter, value] : r.counters)
+                    counters_[name + ":" + counter] = value;
+            }
             if (median)
                 medians_[name] = true;
         }
@@ -211,6 +246,15 @@ public:
                         depth[0] == '2' ? 16 : 32, fast / 1e3, plain / 1e3, plain / fast,
                         floor / 1e3, fast / floor);
         }
+        std::printf("Interleaved, frame by frame (the ratios to trust on a busy machine):\n");
+        for (const char* depth : {"2", "4"}) {
+            const std::string name = std::string("BM_FrameVersusReference/") + depth;
+            const auto speedup = counters_.find(name + ":speedup");
+            if (speedup == counters_.end())
+                continue;
+            std::printf("%2d bits: reference %.2f us, fast %.2f us, speed-up %.2fx\n", depth[0] == '2' ? 16 : 32,
+                        counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"), speedup->second);
+        }
     }
 
 private:
@@ -220,6 +264,7 @@ private:
         return it == times_.end() ? 0 : it->second;
     }
     std::map<std::string, double> times_;
+    std::map<std::string, double> counters_;
     std::map<std::string, bool> medians_;
 };
 }  // namespace

@@ -105,8 +105,11 @@ void clear_even_lines(uint8_t* frame, size_t line_bytes)
         std::memset(frame + n * line_bytes, 0, line_bytes);
 }
 
-void copy_even_lines(uint8_t* pixels, size_t pitch, const uint8_t* frame, size_t line_bytes)
+void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes)
 {
-    for (int n = 0; n < kBufferHeight; n += 2)
-        std::memcpy(pixels + n * pitch, frame + n * line_bytes, line_bytes);
+    for (int n = 0; n < kBufferHeight; n += 2) {
+        uint8_t* const line = frame + n * line_bytes;
+        std::memcpy(pixels + n * pitch, line, line_bytes);
+        std::memset(line, 0, line_bytes);
+    }
 }

@@ -47,5 +47,6 @@ void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size
 // Zeroes the even lines of the frame: the only ones the filler paints and
 // the copy reads, so the odd ones may keep whatever they hold.
 void clear_even_lines(uint8_t* frame, size_t line_bytes);
-// Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198).
-void copy_even_lines(uint8_t* pixels, size_t pitch, const uint8_t* frame, size_t line_bytes);
+// Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198),
+// and is then cleared for the next frame, while it is still in the cache.
+void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes);

@@ -82,13 +82,16 @@ int main(int argc, char** argv)
     init_fps();
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     const size_t pitch = screen->pitch;
+    // Every frame is drawn on cleared even lines: the buffer starts zeroed,
+    // and each frame's lines are cleared as they are copied out.
     while (event_x()) {
-        clear_even_lines(buffer, line_bytes);
         refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes);
+            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes);
             SDL_UnlockSurface(screen);
+        } else {
+            clear_even_lines(buffer, line_bytes);
         }
         SDL_Flip(screen);
     }

@@ -136,12 +136,19 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
             frame[i] = static_cast<uint8_t>(0x80 | (i / line));  // buffer line number, marked
 
         copy_picture_lines(screen.data(), pitch, picture.data(), line);
-        copy_even_lines(screen.data(), pitch, frame.data(), line);
+        copy_and_clear_even_lines(screen.data(), pitch, frame.data(), line);
 
-        // Clearing empties the even lines and leaves the odd ones, which nothing reads.
-        clear_even_lines(frame.data(), line);
+        // The copy empties the even lines behind it and leaves the odd ones,
+        // which nothing reads; so does the clear alone.
+        const auto expect_even_lines_cleared = [&] {
+            for (size_t i = 0; i < frame.size(); ++i)
+                ASSERT_EQ(frame[i], (i / line) % 2 ? static_cast<uint8_t>(0x80 | (i / line)) : 0) << i;
+        };
+        expect_even_lines_cleared();
         for (size_t i = 0; i < frame.size(); ++i)
-            ASSERT_EQ(frame[i], (i / line) % 2 ? static_cast<uint8_t>(0x80 | (i / line)) : 0) << i;
+            frame[i] = static_cast<uint8_t>(0x80 | (i / line));
+        clear_even_lines(frame.data(), line);
+        expect_even_lines_cleared();
 
         for (int y = 0; y < kBufferHeight; ++y) {
             const uint8_t want = y % 2 ? static_cast<uint8_t>(y / 2) : static_cast<uint8_t>(0x80 | y);
