@@ -215,6 +215,21 @@ TEST_P(RingspinRuntime, PictureOnOddLinesFrameOnEvenLines)
     }
 }
 
+TEST_P(RingspinRuntime, AFrameThatCannotLockTheSurfaceStillLeavesTheNextOneClean)
+{
+    // Frame 2 is drawn but not shown; frame 3 must not keep any of it.
+    const std::string dir = scratch_with_picture();
+    const run_result r = run({kRingspin},
+                             dummy_env(rt(), {{"SPY_FORCE_BPP", "16"},
+                                              {"SPY_FAIL_LOCK_FRAME", "2"},
+                                              {"SPY_QUIT_AFTER", "3"},
+                                              {"SPY_CAPTURE_FRAMES", "3"},
+                                              {"SPY_CAPTURE_DIR", dir}}),
+                             dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_interlaced(dir, 3, 16);
+}
+
 TEST_P(RingspinRuntime, ShortAndEmptyPicturesAreWhereTheFileEnds)
 {
     // Three bytes: one whole word, then a half word and nothing, read as 0xFFFF.

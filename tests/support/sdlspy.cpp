@@ -1,6 +1,7 @@
 // A library the tests preload into the real programs to watch and steer their
 // SDL calls: it captures presented frames, ends a run after a number of
-// frames, forces the depth asked of SDL and fails chosen allocations.
+// frames, forces the depth asked of SDL, and fails chosen allocations and
+// the surface lock of a chosen frame.
 // Settings come from SPY_* environment variables of the test.
 #include <SDL.h>
 
@@ -108,6 +109,16 @@ void SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(s, x, y, w, h);
     if (outer)
         inside_sdl = false;
+}
+
+// Refuses the program's lock of the surface while it makes frame
+// SPY_FAIL_LOCK_FRAME (counted as the captures are).
+int SDL_LockSurface(SDL_Surface* s)
+{
+    static const long fail_frame = env_long("SPY_FAIL_LOCK_FRAME", 0);
+    if (!inside_sdl && fail_frame > 0 && frame_count + 1 == fail_frame)
+        return -1;
+    return real<int (*)(SDL_Surface*)>("SDL_LockSurface")(s);
 }
 
 // Fails the one allocation of exactly SPY_FAIL_CALLOC elements of
