@@ -45,3 +45,7 @@ if(RT_SANITIZE)
   # Sanitized code runs many times slower: a shorter stretch of each range.
   target_compile_definitions(tubewarp_differential_test PRIVATE TUBE_DIFFERENTIAL_SHORT=1)
 endif()
+
+# One frame of the flight as a PNG: tube_frame FRAME TEXTURE OUT.png.
+add_executable(tube_frame support/tube_frame.cpp)
+target_link_libraries(tube_frame PRIVATE tube_engine test_support)

@@ -1,7 +1,8 @@
 // The fast tube engine against the straightforward one kept in
 // tests/reference: camera, grids and every pixel of lines 1 to 256 must match
 // bit for bit on each implementation this CPU can run, over the start of the
-// flight, the frames where alpha saturates, and far beyond. Also the guarded
+// flight, the frames where alpha passes 32768 and its fixed-point form
+// wraps, and far beyond. Also the guarded
 // arc tangent against the library's on random arguments.
 #include "camera.h"
 #include "main.h"
@@ -174,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kTubePa
                          });
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and
-// 100.9, saturation, NaN and infinities, negative zeros), drawn by every path.
+// 100.9, fixed-point values that wrap, up to and past the 64-bit range, NaN
+// and infinities, negative zeros), drawn by every path.
 TEST_P(TubeDifferential, EdgeGridsMatchReference)
 {
     const std::vector<word> texels = coordinate_texture();
@@ -183,6 +185,8 @@ TEST_P(TubeDifferential, EdgeGridsMatchReference)
     buffer = reinterpret_cast<uint8_t*>(fast.data());
     const float values[] = {0.0f, -0.0f, 100.9f, -100.9f, 101.0f, -101.0f, 100.99999f, 250.0f, 2.0f,
                             32767.99f, 32768.0f, 40000.0f, -32768.0f, -40000.0f, 1e30f, -1e30f,
+                            65536.5f, 100000.25f, -1e6f, 274877939712.0f, 549755813888.0f,
+                            70368744177664.0f, 140737488355328.0f, -140737488355328.0f,
                             INFINITY, -INFINITY, NAN, 77.3f, 10.6f, -0.00001f, 0.5f, -9.0f / 65536};
     constexpr int kValues = static_cast<int>(std::size(values));
     std::mt19937 rng(20240611);

@@ -74,8 +74,12 @@ const frame_case kSyntheticFrames[] = {
     {2, 0xe058a44ec2461c35},
     {300, 0xce4407799f7f213c},
     {80001, 0xe2343b16d77effe5},
-    {80300, 0x79e14e3ae569c729},  // some nodes past alpha 32768: saturated
-    {80500, 0xcba2248a05d587b2},  // every node saturated
+    {80269, 0x43675f2ef2ee3bfe},   // the last frame with every alpha below 32768
+    {80270, 0x1202e8da7c23d25d},   // the first past it: the fixed-point angle wraps
+    {80300, 0x3fd398698082845a},
+    {80500, 0xdfe30e0da67ef7c2},   // every node past 32768
+    {100000, 0x5ea97823cbdc9a42},
+    {1000000, 0xf1c253e8f8f8379a},
 };
 
 TEST(TubeFrames, SyntheticTexture)
@@ -121,8 +125,12 @@ const frame_case kProjectFrames[] = {
     {2, 0x7c16ccb172f4a4e4},
     {300, 0x87bdd46cdcbbe25f},
     {80001, 0xa07e8a4bdc56671a},
-    {80300, 0xcfcf205b75fd7faf},  // some nodes past alpha 32768: saturated
-    {80500, 0x2609aa86fe1774e0},  // every node saturated
+    {80269, 0xafd91db41ca186c5},
+    {80270, 0x2174f40b08c1b11a},
+    {80300, 0x7584089dcefaa012},
+    {80500, 0x3861ce34f92b0c1b},
+    {100000, 0xfad6f97a66df82b3},
+    {1000000, 0x62ab900954be53ba},
 };
 
 TEST(TubeFrames, ProjectTexture)

@@ -1,5 +1,6 @@
 // Tests of the block texturing: which texel lands on which pixel for chosen
 // grids, with a texture whose texel value is its own (row, column).
+#include "fixed.h"
 #include "main.h"
 #include "xutils.h"
 
@@ -75,16 +76,21 @@ struct uniform_case {
 const uniform_case kUniform[] = {
     {"77.3 / 10.6", 77.3f, 10.6f, {21, 38}},
     {"alpha 1000", 1000, 0, {0, 116}},
-    {"alpha 40000 saturates", 40000, 0, {0, 127}},
-    {"alpha -40000 saturates", -40000, 0, {0, 0}},
-    {"zede -40000 saturates", 0, -40000, {0, 0}},
-    {"zede 40000 saturates", 0, 40000, {127, 0}},
+    // Beyond +-32768 the fixed-point values wrap: still floor(alpha / 2)
+    // and floor(2 zede), modulo 128.
+    {"alpha 32768 wraps", 32768, 0, {0, 0}},
+    {"alpha 40000 wraps", 40000, 0, {0, 32}},
+    {"alpha -40000 wraps", -40000, 0, {0, 96}},
+    {"alpha 400000.5 wraps", 400000.5f, 0, {0, 64}},
+    {"zede -40001 wraps", 0, -40001, {126, 0}},
+    {"zede 40001 wraps", 0, 40001, {2, 0}},
     {"zede 63.9 wraps", 0, 63.9f, {127, 0}},
     {"zede 64 wraps", 0, 64, {0, 0}},
     {"negative rounds down", -0.5f, -0.25f, {127, 127}},
     {"NaN gives 0", kNaN, kNaN, {0, 0}},
-    {"+inf saturates", kInf, kInf, {127, 127}},
-    {"-inf saturates", -kInf, -kInf, {0, 0}},
+    {"+inf gives 0", kInf, kInf, {0, 0}},
+    {"-inf gives 0", -kInf, -kInf, {0, 0}},
+    {"1e30 gives 0", 1e30f, -1e30f, {0, 0}},
 };
 
 TEST_F(TubeRefresh, UniformGrids)
@@ -99,6 +105,43 @@ TEST_F(TubeRefresh, UniformGrids)
         EXPECT_EQ(wrong, 0) << c.name << ": pixel (0, 1) is " << at(0, 1);
         EXPECT_TRUE(line0_untouched()) << c.name;
     }
+}
+
+struct fixed_case {
+    float v;
+    int32_t want;
+};
+
+// The product truncated to 64 bits, its low 32 kept; past the 64-bit range,
+// NaN and infinities 0.
+const fixed_case kFixed[] = {
+    {0.5f, 32768},
+    {-0.5f, -32768},
+    {-9.0f / 65536, -9},
+    {32767.99f, 2147483008},
+    {32768.0f, INT32_MIN},
+    {-32768.0f, INT32_MIN},
+    {40000.0f, -1673527296},
+    {-40000.0f, 1673527296},
+    {65536.0f, 0},
+    {65536.5f, 32768},
+    {100000.25f, -2036318208},
+    {1e6f, 1111490560},
+    {274877939712.0f, INT32_MIN},        // 2^38 + 2^15
+    {-274877939712.0f, INT32_MIN},
+    {549755813888.0f, 0},                // 2^39: a multiple of 2^32 from here on
+    {140737488355328.0f, 0},             // 2^47: the product is 2^63
+    {-140737488355328.0f, 0},
+    {1e30f, 0},
+    {kInf, 0},
+    {-kInf, 0},
+    {kNaN, 0},
+};
+
+TEST(FixedPoint, WrapsModulo2To32)
+{
+    for (const fixed_case& c : kFixed)
+        EXPECT_EQ(to_fixed(c.v), c.want) << "to_fixed(" << c.v << ")";
 }
 
 // alpha 16 i, zede 4 j: one texel per pixel, the texture twice each way.

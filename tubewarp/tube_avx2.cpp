@@ -94,11 +94,13 @@ inline __m256i select8(__m256i m, __m256i yes, __m256i no)
 // to_fixed for eight values; see the SSE2 form.
 inline __m256i to_fixed8(__m256 v)
 {
-    const __m256 p = _mm256_mul_ps(v, _mm256_set1_ps(65536.0f));
-    const __m256i big = _mm256_castps_si256(_mm256_cmp_ps(p, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ));
-    const __m256i nan = _mm256_castps_si256(_mm256_cmp_ps(p, p, _CMP_UNORD_Q));
-    const __m256i r = select8(big, _mm256_set1_epi32(INT32_MAX), _mm256_cvttps_epi32(p));
-    return _mm256_andnot_si256(nan, r);
+    const __m256 p = _mm256_mul_ps(v, _mm256_set1_ps(kFixedOne));
+    const __m256i h = _mm256_cvttps_epi32(_mm256_mul_ps(p, _mm256_set1_ps(kWrapStepInverse)));
+    const __m256 r = _mm256_sub_ps(p, _mm256_mul_ps(_mm256_cvtepi32_ps(h), _mm256_set1_ps(kWrapStep)));
+    const __m256i low = _mm256_add_epi32(_mm256_slli_epi32(h, kWrapShift), _mm256_cvttps_epi32(r));
+    const __m256 size = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), p);
+    return _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(size, _mm256_set1_ps(kWrapExactBelow), _CMP_LT_OQ)),
+                            low);
 }
 
 inline __m256 seam_fails8(__m256 p, __m256 q)

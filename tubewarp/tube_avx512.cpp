@@ -47,15 +47,15 @@ inline __mmask8 store_mask(int group)
     return n0 + kRayLanes <= kNodes ? 0xFF : static_cast<__mmask8>((1u << (kNodes - n0)) - 1);
 }
 
-// to_fixed for sixteen values; see the SSE2 form. cvttps2dq gives INT32_MIN
-// for -2^31 and below, for 2^31 and above and for NaN; the last two are fixed.
+// to_fixed for sixteen values: the products truncated to 64 bits, eight at a
+// time, and their low halves. NaN and products beyond the 64-bit range
+// convert to INT64_MIN, whose low half is 0.
 inline __m512i to_fixed16(__m512 v)
 {
-    const __m512 p = _mm512_mul_ps(v, _mm512_set1_ps(65536.0f));
-    const __mmask16 big = _mm512_cmp_ps_mask(p, _mm512_set1_ps(2147483648.0f), _CMP_GE_OQ);
-    const __mmask16 ordered = _mm512_cmp_ps_mask(p, p, _CMP_ORD_Q);
-    const __m512i r = _mm512_mask_mov_epi32(_mm512_cvttps_epi32(p), big, _mm512_set1_epi32(INT32_MAX));
-    return _mm512_maskz_mov_epi32(ordered, r);
+    const __m512 p = _mm512_mul_ps(v, _mm512_set1_ps(kFixedOne));
+    const __m256i low = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_castps512_ps256(p)));
+    const __m256i high = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_extractf32x8_ps(p, 1)));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
 // Where q fails the seam test against p (q - p truncates beyond +-100).

@@ -43,16 +43,21 @@ inline __m128i select(__m128i m, __m128i yes, __m128i no)
     return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
 }
 
-// to_fixed for four values: product rounded to float, truncated, saturated.
-// cvttps2dq already gives INT32_MIN for -2^31 and below; at 2^31 and above it
-// gives the same pattern, which becomes INT32_MAX; NaN becomes 0.
+// to_fixed for four values: the product rounded to float, truncated, and
+// its low 32 bits, without a 64-bit conversion. p = h * 2^31 + r with
+// h = trunc(p / 2^31) and r of p's sign, so trunc(p) = h * 2^31 + trunc(r):
+// p / 2^31 and h * 2^31 are exact (powers of two), p - h * 2^31 is exact
+// (a multiple of p's last place below 2^31), and |r| < 2^31 converts as is.
+// Only the parity of h reaches the low 32 bits. Exact while |h| < 2^31, that
+// is |p| < 2^62; from 2^55 up the result is 0, as it is for NaN and infinities.
 inline __m128i to_fixed4(__m128 v)
 {
-    const __m128 p = _mm_mul_ps(v, _mm_set1_ps(65536.0f));
-    const __m128i big = _mm_castps_si128(_mm_cmpge_ps(p, _mm_set1_ps(2147483648.0f)));
-    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(p, p));
-    const __m128i r = select(big, _mm_set1_epi32(INT32_MAX), _mm_cvttps_epi32(p));
-    return _mm_andnot_si128(nan, r);
+    const __m128 p = _mm_mul_ps(v, _mm_set1_ps(kFixedOne));
+    const __m128i h = _mm_cvttps_epi32(_mm_mul_ps(p, _mm_set1_ps(kWrapStepInverse)));
+    const __m128 r = _mm_sub_ps(p, _mm_mul_ps(_mm_cvtepi32_ps(h), _mm_set1_ps(kWrapStep)));
+    const __m128i low = _mm_add_epi32(_mm_slli_epi32(h, kWrapShift), _mm_cvttps_epi32(r));
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
+    return _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(size, _mm_set1_ps(kWrapExactBelow))), low);
 }
 
 // True where q fails the seam test against p (q - p truncates beyond +-100).

@@ -51,9 +51,14 @@ int32_t to_int(float v)
     return static_cast<int32_t>(v);
 }
 
+// The product truncated to a 64-bit int, of which the low 32 bits are kept;
+// NaN and products beyond the 64-bit range give 0.
 int32_t to_fixed(float v)
 {
-    return to_int(v * 65536.0f);
+    const float p = v * 65536.0f;
+    if (!(p > -9223372036854775808.0f && p < 9223372036854775808.0f))
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(p)));
 }
 
 int32_t add(int32_t a, int32_t b)
