@@ -14,6 +14,12 @@ uint8_t colour_component(float n);
 
 // Puts the renderer's angles back to 0, as before the first frame (tests).
 void reset_angles();
+// The renderer's angles, in radians, for tests that start a run elsewhere.
+struct turn_angles {
+    float ax, ay, az;
+};
+void set_angles(float ax, float ay, float az);
+turn_angles current_angles();
 
 // refresh's stages, in its order, for benchmarks: turn every vertex, key and
 // order the faces, draw those facing the viewer, step the angles.

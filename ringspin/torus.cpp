@@ -121,9 +121,24 @@ int project(float v, int centre)
     return truncate_to_int(v) + centre;
 }
 
+// The angles are float sums. Left to grow, they lose the steps in rounding:
+// near 2^20 radians a float's last place is 1/8 and a step of 0.06 vanishes,
+// so the rings would stop after some 17 million frames. Once an angle
+// reaches 2^11 radians, whole turns are taken off it. Below that bound its
+// last place is at most 2^-13, so no step is rounded by more than 0.2 %; and
+// every frame before the first reduction (az's, after frame 25 600) is the
+// same as with the plain sums. The reduced angle gives the same sines and
+// cosines to within the float's rounding of it (about 2^-22).
+constexpr double kAngleBound = 2048.0;
+constexpr double kTurn = 2 * kPi;
+
 float add_angle(float angle, double step)
 {
-    return static_cast<float>(static_cast<double>(angle) + step);
+    const auto sum = static_cast<float>(static_cast<double>(angle) + step);
+    if (!(sum >= kAngleBound))
+        return sum;
+    const auto wide = static_cast<double>(sum);
+    return static_cast<float>(wide - kTurn * std::floor(wide / kTurn));
 }
 
 // Normals, culling and colours of faces first..last-1 in mesh order: they
@@ -303,9 +318,19 @@ uint8_t colour_component(float n)
 
 void reset_angles()
 {
-    ax = 0;
-    ay = 0;
-    az = 0;
+    set_angles(0, 0, 0);
+}
+
+void set_angles(float about_x, float about_y, float about_z)
+{
+    ax = about_x;
+    ay = about_y;
+    az = about_z;
+}
+
+turn_angles current_angles()
+{
+    return {ax, ay, az};
 }
 
 void turn_vertices()

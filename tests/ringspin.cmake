@@ -35,3 +35,7 @@ target_link_libraries(ringspin_differential_test PRIVATE torus_engine torus_refe
 if(RT_SANITIZE)
   target_compile_definitions(ringspin_differential_test PRIVATE RINGSPIN_DIFFERENTIAL_FRAMES=2000)
 endif()
+
+# One frame of the rings as a PNG: torus_frame FRAME OUT.png.
+add_executable(torus_frame support/torus_frame.cpp)
+target_link_libraries(torus_frame PRIVATE torus_engine test_support)

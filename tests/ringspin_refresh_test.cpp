@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +137,76 @@ TEST_F(TorusRefresh, EachFrameTurnsByTheSummedFloatAngles)
         ax = float(double(ax) + 0.06);
         ay = float(double(ay) + 0.04);
         az = float(double(az) + 0.08);
+    }
+}
+
+// The angles are plain float sums until the first one reaches 2048 radians:
+// az, at the step after frame 25 607. So frames 1 to 25 607 are drawn as
+// without the reduction.
+TEST_F(TorusRefresh, AnglesArePlainSumsUntilTheFirstReduction)
+{
+    float ax = 0, ay = 0, az = 0;
+    for (int frame = 1; frame < 25607; ++frame) {
+        advance_angles();
+        ax = float(double(ax) + 0.06);
+        ay = float(double(ay) + 0.04);
+        az = float(double(az) + 0.08);
+        const turn_angles a = current_angles();
+        ASSERT_TRUE(a.ax == ax && a.ay == ay && a.az == az) << "after frame " << frame;
+    }
+    ASSERT_LT(float(double(az) + 0.08), 2048.0f + 0.08f);
+    ASSERT_GE(float(double(az) + 0.08), 2048.0f);
+    advance_angles();
+    EXPECT_LT(current_angles().az, 2 * M_PI) << "az after frame 25 607";
+    EXPECT_EQ(current_angles().ax, float(double(ax) + 0.06));
+}
+
+struct angle_case {
+    const char* name;
+    float ax, ay, az;  // before a frame
+};
+
+// Each angle keeps turning by its step (modulo a turn) for ever: once it
+// reaches 2048 radians whole turns are taken off, and the turn it stands for
+// stays the same to within the float's rounding.
+TEST_F(TorusRefresh, AnglesPastTheBoundLoseWholeTurnsAndKeepTurning)
+{
+    const angle_case cases[] = {
+        {"just below the bound", 2047.9f, 2047.95f, 2047.9f},
+        {"one step from the bound", 2047.95f, 2047.97f, 2047.93f},
+        {"where plain sums stop turning", 1048576.0f, 1048576.0f, 2097152.0f},
+        {"far beyond", 3e7f, 1e9f, 5e5f},
+    };
+    const double steps[3] = {0.06, 0.04, 0.08};
+    const double turn = 2 * M_PI;
+    for (const angle_case& c : cases) {
+        set_angles(c.ax, c.ay, c.az);
+        for (int frame = 0; frame < 10; ++frame) {
+            const turn_angles before = current_angles();
+            advance_angles();
+            const turn_angles after = current_angles();
+            const float was[3] = {before.ax, before.ay, before.az};
+            const float now[3] = {after.ax, after.ay, after.az};
+            for (int k = 0; k < 3; ++k) {
+                const auto plain = float(double(was[k]) + steps[k]);
+                SCOPED_TRACE(std::string(c.name) + ", frame " + std::to_string(frame) + ", angle " +
+                             std::to_string(k));
+                if (plain < 2048.0f) {
+                    EXPECT_EQ(now[k], plain);
+                    continue;
+                }
+                EXPECT_GE(now[k], 0.0f);
+                EXPECT_LT(now[k], turn);
+                EXPECT_NEAR(std::sin(double(now[k])), std::sin(double(plain)), 1e-6);
+                EXPECT_NEAR(std::cos(double(now[k])), std::cos(double(plain)), 1e-6);
+                // A run never stands beyond the bound before a step.
+                if (was[k] >= 2048.0f)
+                    continue;
+                double moved = double(now[k]) - double(was[k]);
+                moved -= turn * std::round(moved / turn);
+                EXPECT_NEAR(moved, steps[k], steps[k] * 0.01);
+            }
+        }
     }
 }
 

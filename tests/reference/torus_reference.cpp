@@ -158,6 +158,19 @@ void init_3d()
     }
 }
 
+namespace {
+// From 2048 radians on, whole turns are taken off an angle.
+float step_angle(float angle, double step)
+{
+    float next = static_cast<float>(static_cast<double>(angle) + step);
+    if (next >= 2048.0f) {
+        const double turn = 2 * 3.141592653589793;
+        next = static_cast<float>(next - turn * std::floor(next / turn));
+    }
+    return next;
+}
+}  // namespace
+
 void reset_angles()
 {
     ax = 0;
@@ -232,9 +245,9 @@ void refresh(uint8_t* pixels, int bytes_per_pixel)
         }
     }
 
-    ax = static_cast<float>(static_cast<double>(ax) + 0.06);
-    ay = static_cast<float>(static_cast<double>(ay) + 0.04);
-    az = static_cast<float>(static_cast<double>(az) + 0.08);
+    ax = step_angle(ax, 0.06);
+    ay = step_angle(ay, 0.04);
+    az = step_angle(az, 0.08);
 }
 
 void trifill16(uint8_t* pixels, int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r,

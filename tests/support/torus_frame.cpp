@@ -1,0 +1,38 @@
+// Draws one frame of the turning rings at 32 bits per pixel and saves it as a
+// PNG, to look at what a long run shows: torus_frame FRAME OUT.png. Only the
+// angles carry from frame to frame, so the frames before it are stepped, not
+// drawn. The odd lines, where the demo shows its picture, stay black.
+#include "frame_image.h"
+#include "main.h"
+#include "trifill.h"
+#include "xutils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FRAME OUT.png\n", argv[0]);
+        return 2;
+    }
+    const long frame = std::strtol(argv[1], nullptr, 10);
+    if (frame < 1) {
+        std::fprintf(stderr, "%s: the first frame is 1\n", argv[0]);
+        return 2;
+    }
+    constexpr int kBytes = 4;
+    std::vector<uint8_t> pixels(size_t{kBufferWidth} * kBufferHeight * kBytes);
+    buffer = pixels.data();
+    trifill = trifill32;
+    init_3d();
+    for (long n = 1; n < frame; ++n)
+        advance_angles();
+    refresh();
+    if (!write_png(argv[2], buffer, kBufferWidth, kBufferHeight, size_t{kBufferWidth} * kBytes, kBytes)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    return 0;
+}
