@@ -79,18 +79,22 @@ uint16_t read_word(std::FILE* f)
     return static_cast<uint16_t>(((hi << 8) & 0xFF00u) | lo);
 }
 
-void convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data)
+bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data)
 {
     // SDL_MapRGB takes a non-const format in SDL 1.2.
     auto* fmt = const_cast<SDL_PixelFormat*>(format);
     for (int i = 0; i < kPicturePixels; ++i) {
         const uint16_t word = read_word(f);
+        // A read that fails sets the stream's error flag and errno.
+        if (std::ferror(f) != 0)
+            return false;
         // 5-6-5 widened by shifting; the low bits stay zero.
         const auto red = static_cast<Uint8>((word >> 8) & 0xF8);
         const auto green = static_cast<Uint8>((word >> 3) & 0xFC);
         const auto blue = static_cast<Uint8>((word << 3) & 0xF8);
         store_pixel(data, i, factor, SDL_MapRGB(fmt, red, green, blue));
     }
+    return true;
 }
 
 void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes)

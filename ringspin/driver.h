@@ -37,8 +37,9 @@ constexpr size_t kPictureBytes = size_t{kPicturePixels} * 4;  // room for 32-bit
 uint16_t read_word(std::FILE* f);
 
 // Converts the 320 x 100 picture of f to format's pixels, factor bytes each,
-// into data (kPicturePixels * factor bytes).
-void convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data);
+// into data (kPicturePixels * factor bytes). Returns false, with errno set,
+// when reading failed; the end of the file is no failure.
+bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data);
 
 // The interlace. Screen lines are pitch bytes apart, picture and buffer
 // lines line_bytes apart.

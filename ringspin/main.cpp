@@ -14,12 +14,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr const char* kPictureFile = "image.raw";
 constexpr const char* kTitle = "demo";
 
 uint8_t data[kPictureBytes];  // the picture in the surface's format
+
+// Ends the run before the first frame: the display is closed first, so the
+// message is not hidden behind a full screen. The reason is taken before.
+[[noreturn]] void fail_background(const char* what, const std::string& path, const std::string& why)
+{
+    close_x();
+    std::fprintf(stderr, "Error: cannot %s the background picture '%s' (%s)\n", what, path.c_str(),
+                 why.c_str());
+    std::exit(1);
+}
 
 void load_background(int factor)
 {
@@ -30,14 +41,12 @@ void load_background(int factor)
                      kPictureFile, tried_places(found).c_str());
         std::exit(1);
     }
-    std::FILE* fichier = std::fopen(found.path.c_str(), "r");
-    if (fichier == nullptr) {
-        close_x();
-        std::fprintf(stderr, "Error: cannot open the background picture '%s' (%s)\n",
-                     found.path.c_str(), std::strerror(errno));
-        std::exit(1);
-    }
-    convert_picture(fichier, screen->format, factor, data);
+    std::string why;
+    std::FILE* fichier = open_data_file(found.path, why);
+    if (fichier == nullptr)
+        fail_background("open", found.path, why);
+    if (!convert_picture(fichier, screen->format, factor, data))
+        fail_background("read", found.path, std::strerror(errno));
     trifill = factor == 2 ? trifill16 : trifill32;
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -108,7 +109,7 @@ TEST(Picture, EmptyFileGivesAWhiteBackgroundAndLongFileIsCut)
     std::vector<uint8_t> data(kPictureBytes);
 
     std::FILE* empty = file_of({});
-    convert_picture(empty, &f32, 4, data.data());
+    EXPECT_TRUE(convert_picture(empty, &f32, 4, data.data()));
     std::fclose(empty);
     for (int i = 0; i < kPicturePixels; ++i)
         ASSERT_EQ(pixel_at(data, i, 4), 0xF8FCF8u) << i;
@@ -116,10 +117,24 @@ TEST(Picture, EmptyFileGivesAWhiteBackgroundAndLongFileIsCut)
     // 64000 bytes of black and then more: the rest is not read.
     std::vector<uint8_t> longer(64000 + 10, 0x00);
     std::FILE* f = file_of(longer);
-    convert_picture(f, &f32, 4, data.data());
+    EXPECT_TRUE(convert_picture(f, &f32, 4, data.data()));
     EXPECT_EQ(std::ftell(f), 64000);
     std::fclose(f);
     EXPECT_EQ(pixel_at(data, kPicturePixels - 1, 4), 0u);
+}
+
+// A stream whose reads fail (a directory's: EISDIR) is an error, not a
+// picture of the words an empty file would give.
+TEST(Picture, ReadErrorIsReported)
+{
+    SDL_PixelFormat f32 = format8888();
+    std::vector<uint8_t> data(kPictureBytes);
+    std::FILE* dir = std::fopen(".", "r");
+    ASSERT_NE(dir, nullptr);
+    errno = 0;
+    EXPECT_FALSE(convert_picture(dir, &f32, 4, data.data()));
+    EXPECT_EQ(errno, EISDIR);
+    std::fclose(dir);
 }
 
 TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)

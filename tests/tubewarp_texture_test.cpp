@@ -14,6 +14,8 @@
 namespace {
 constexpr long kNoFile = -1;
 constexpr long kDirectory = -2;
+constexpr long kFifo = -3;
+constexpr long kSocket = -4;
 
 // Byte k of a test file; the first two give texel 0 the value 0xF81F.
 uint8_t file_byte(size_t k)
@@ -29,7 +31,11 @@ std::string make_file(const std::string& dir, long bytes)
 {
     const std::string path = dir + "/" + kTextureFile;
     if (bytes == kDirectory) {
-        std::filesystem::create_directory(path);
+        make_special_file(path, special_file::directory);
+    } else if (bytes == kFifo) {
+        make_special_file(path, special_file::fifo);
+    } else if (bytes == kSocket) {
+        make_special_file(path, special_file::socket);
     } else if (bytes >= 0) {
         std::ofstream out(path, std::ios::binary);
         for (long k = 0; k < bytes; ++k)
@@ -40,7 +46,7 @@ std::string make_file(const std::string& dir, long bytes)
 
 struct load_case {
     const char* name;
-    long bytes;          // file length, or kNoFile / kDirectory
+    long bytes;          // file length, or kNoFile / kDirectory / kFifo / kSocket
     const char* reason;  // expected in the message; nullptr: loads
 };
 
@@ -52,7 +58,10 @@ const load_case kFiles[] = {
     {"exact", 32768, nullptr},
     {"one byte long", 32769, nullptr},
     {"twice as long", 65536, nullptr},
-    {"a directory", kDirectory, "cannot read '"},
+    // Refused before anything reads them: a FIFO would wait for a writer.
+    {"a directory", kDirectory, "(not a regular file)"},
+    {"a FIFO", kFifo, "(not a regular file)"},
+    {"a socket", kSocket, "(No such device or address)"},
 };
 
 TEST(TubeTexture, FilesOfEveryLength)

@@ -1,6 +1,7 @@
 // The texture loader. The file is read as raw bytes, so every byte is texel
 // data; SDL's byte-order helper then puts each little-endian word in host order.
 #include "texture.h"
+#include "datafile.h"
 
 #include <SDL_endian.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 word* load_texture(const char* name, char* why, size_t why_size)
 {
@@ -17,10 +19,11 @@ word* load_texture(const char* name, char* why, size_t why_size)
                       kTextureBytes);
         return nullptr;
     }
-    std::FILE* fichier = std::fopen(name, "rb");
+    std::string reason;
+    std::FILE* fichier = open_data_file(name, reason);
     if (fichier == nullptr) {
         std::snprintf(why, why_size, "Error: cannot open '%s' (%s), %d bytes expected", name,
-                      std::strerror(errno), kTextureBytes);
+                      reason.c_str(), kTextureBytes);
         std::free(texels);
         return nullptr;
     }

@@ -2,7 +2,12 @@
 // then the build tree's copy next to the program, then the installed default.
 #include "datafile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -75,4 +80,28 @@ std::string tried_places(const data_file_search& search)
         text += place;
     }
     return text;
+}
+
+std::FILE* open_data_file(const std::string& path, std::string& why)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    const bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        why = stated ? "not a regular file" : std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+    if (f == nullptr) {
+        why = std::strerror(errno);
+        close(fd);
+    }
+    return f;
 }

@@ -3,6 +3,7 @@
 // location so that an installed tree can be moved.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,3 +31,9 @@ std::string own_executable();
 
 // The places tried, for a message: "./a, /x/bin/a, /x/share/ringtube/a".
 std::string tried_places(const data_file_search& search);
+
+// Opens a data file for reading, refusing anything but a regular file before
+// it could wait on it: a FIFO, a device or a directory. On failure returns
+// nullptr and leaves the reason ("not a regular file", or the system's) in
+// why.
+std::FILE* open_data_file(const std::string& path, std::string& why);

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,7 @@ child::child(const std::vector<std::string>& argv, const env_changes& env, const
             _exit(126);
         // A test runner may ignore SIGINT; the programs must see it.
         ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
         execve(args[0].c_str(), cargs.data(), cenv.data());
         _exit(127);
     }
@@ -224,4 +227,28 @@ std::string xserver::wait_window(const std::string& name, std::chrono::milliseco
         std::this_thread::sleep_for(50ms);
     }
     return "";
+}
+
+bool make_special_file(const std::string& path, special_file kind)
+{
+    switch (kind) {
+    case special_file::fifo:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case special_file::directory:
+        return mkdir(path.c_str(), 0755) == 0;
+    case special_file::socket: {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path)
+            return false;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return bound;
+    }
+    }
+    return false;
 }

@@ -75,3 +75,8 @@ std::string temp_dir();
 
 // Splits text into lines (without their newlines).
 std::vector<std::string> lines_of(const std::string& text);
+
+// Files that are no regular files, for data files a program must refuse
+// without waiting on them. The socket is bound and left without a listener.
+enum class special_file { fifo, socket, directory };
+bool make_special_file(const std::string& path, special_file kind);
