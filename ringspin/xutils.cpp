@@ -14,8 +14,7 @@ constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
 
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        fail_display();
+    start_video();
     screen = SDL_SetVideoMode(W, H, bpp, kModeFlags);
     if (screen == nullptr)
         fail_display();

@@ -4,18 +4,103 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr int kEventTypes = 32;  // SDL 1.2 event type numbers 0..31
+
+// Drivers that SDL may pick by itself when no display can be reached, and
+// that show nothing on one: a text terminal (classic SDL's aalib and caca),
+// or no output at all (the compatibility layer's offscreen, and dummy).
+constexpr const char* kNoDisplayDrivers[] = {"aalib", "caca", "offscreen", "dummy"};
+constexpr size_t kDriverNameSize = 32;
+
+volatile std::sig_atomic_t quit_signalled = 0;
+
+extern "C" void note_quit_signal(int)
+{
+    quit_signalled = 1;
 }
+
+// SDL's own handler for fatal signals shuts SDL down inside the handler,
+// which deadlocks when the signal comes while the main loop is inside Xlib.
+// So SDL installs none (SDL_INIT_NOPARACHUTE), and SIGQUIT, the one of them a
+// user sends, only raises a flag that event_x reads: the run ends as on a key
+// press, and the display is given back by close_x on the main thread. A
+// second SIGQUIT takes the default action, should the loop never ask again.
+// A SIGQUIT ignored by whoever started the program stays ignored.
+void catch_quit_signal()
+{
+    struct sigaction old {};
+    if (sigaction(SIGQUIT, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = note_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGQUIT, &sa, nullptr);
+}
+
+// A driver the user asked for by name is used, whatever it shows.
+bool driver_asked_for()
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && *asked != '\0';
+}
+
+// Whether the driver SDL picked by itself shows nothing on a display.
+bool driver_shows_nothing()
+{
+    char name[kDriverNameSize] = "";
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr)
+        return true;
+    for (const char* none : kNoDisplayDrivers)
+        if (std::strcmp(name, none) == 0)
+            return true;
+    return false;
+}
+}  // namespace
 
 void fail_display()
 {
     std::fputs("Erreur :\n", stderr);
     std::fputs("  Impossible de se connecter au Display\n", stderr);
     std::exit(1);
+}
+
+void start_video()
+{
+    catch_quit_signal();
+    if (driver_asked_for()) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0)
+            fail_display();
+        return;
+    }
+    // A text-terminal driver takes the terminal over as SDL starts it, before
+    // its name can be known: while SDL picks, standard output goes nowhere.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = saved < 0 ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) >= 0;
+    const bool shown = started && !driver_shows_nothing();
+    if (started && !shown)
+        SDL_Quit();  // gives the terminal back, still out of sight
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    if (!shown)
+        fail_display();
 }
 
 void filter_events()
@@ -27,6 +112,8 @@ void filter_events()
 
 int event_x()
 {
+    if (quit_signalled)
+        return 0;
     // Peek only: the pending event stays queued, so every later call says stop too.
     return SDL_PollEvent(nullptr) == 0 ? 1 : 0;
 }

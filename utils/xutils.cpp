@@ -7,8 +7,7 @@
 
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        fail_display();
+    start_video();
     screen = SDL_SetVideoMode(W, H, bpp, SDL_HWPALETTE);
     if (screen == nullptr)
         fail_display();
