@@ -62,10 +62,10 @@ int main(int argc, char** argv)
     switch (read_options(argc, argv)) {
     case option_action::help:
         print_usage(stdout, argv[0]);
-        std::exit(0);
+        std::exit(output_written("usage text") ? 0 : 1);
     case option_action::try_help:
         print_try(stdout, argv[0]);
-        std::exit(0);
+        std::exit(output_written("usage hint") ? 0 : 1);
     case option_action::run:
         break;
     }
@@ -107,5 +107,5 @@ int main(int argc, char** argv)
 
     aff_fps(argv[0]);
     close_x();
-    std::exit(0);
+    std::exit(output_written("run report") ? 0 : 1);
 }

@@ -58,5 +58,5 @@ int main(int /*argc*/, char** argv)
     }
     aff_fps(argv[0]);
     close_x();
-    std::exit(0);
+    std::exit(output_written("run report") ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstring>
 
 uint8_t optfps = 0;
@@ -55,4 +56,17 @@ void aff_fps(const char* argv0)
 {
     time_end = SDL_GetTicks();
     print_report(stdout, argv0, loops, time_end - time_begin);
+}
+
+bool output_written(const char* what)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0)
+        return true;
+    // An earlier write failed if the flush did not: its errno is gone.
+    std::fprintf(stderr, "Error: cannot write the %s to standard output (%s)\n", what,
+                 flushed || error == 0 ? "write error" : std::strerror(error));
+    return false;
 }

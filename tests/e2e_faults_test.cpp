@@ -1,0 +1,138 @@
+// Both demos where a run can go wrong from outside: a signal that must end
+// the run, data files that are no regular files, and standard output that
+// cannot take the report. Under both SDL runtimes; on a virtual X server
+// where the display layer's own state matters.
+#include "e2e_support.h"
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+class FaultRuntime : public runtime_test {};
+
+struct demo {
+    const std::string& program;
+    const char* window;     // its window's name
+    const char* data_file;  // the file it reads from the current directory
+    env_changes dummy;      // what its dummy run needs of the spy
+};
+
+const demo kDemos[] = {
+    {kRingspin, "demo", "image.raw", {{"SPY_FORCE_BPP", "32"}}},
+    {kTubewarp, "tubewarp", "texture.data", {}},
+};
+
+// SIGQUIT used to let SDL shut itself down inside the signal handler, which
+// hung the classic runtime while the main loop was in Xlib (most runs). It
+// now ends the run as a key press does. Run several times: the hang depended
+// on where the signal landed.
+TEST_P(FaultRuntime, SigquitEndsARunOnX)
+{
+    constexpr int kRuns = 4;
+    xserver x(24);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = temp_dir();
+    for (const demo& d : kDemos) {
+        for (int n = 0; n < kRuns; ++n) {
+            SCOPED_TRACE(d.program + " run " + std::to_string(n));
+            child prog({d.program}, x_env(rt(), x.display()), dir);
+            ASSERT_FALSE(x.wait_window(d.window).empty());
+            std::this_thread::sleep_for(500ms + 250ms * n);
+            prog.signal(SIGQUIT);
+            const run_result r = prog.wait(10s);
+            ASSERT_FALSE(r.timed_out) << "SIGQUIT did not end the run";
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(lines_of(r.out).size(), 11u) << r.out;
+        }
+    }
+}
+
+struct special_case {
+    const char* what;
+    special_file kind;
+    const char* reason;
+};
+
+// Refused before anything waits on them, with the system's own reason where
+// the file cannot even be opened (taken before the display is closed).
+TEST_P(FaultRuntime, DataFilesThatAreNoRegularFilesAreRefusedOnX)
+{
+    const special_case cases[] = {
+        {"FIFO", special_file::fifo, "not a regular file"},
+        {"directory", special_file::directory, "not a regular file"},
+        {"socket", special_file::socket, "No such device or address"},
+    };
+    xserver x(24);
+    ASSERT_TRUE(x.ok());
+    for (const demo& d : kDemos) {
+        for (const special_case& c : cases) {
+            SCOPED_TRACE(d.program + " with a " + c.what);
+            const std::string dir = temp_dir();
+            ASSERT_TRUE(make_special_file(dir + "/" + d.data_file, c.kind));
+            const run_result r = run({d.program}, x_env(rt(), x.display()), dir, 15s);
+            EXPECT_FALSE(r.timed_out) << "the program waited on it";
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            const std::string file = std::string("'./") + d.data_file + "' (" + c.reason + ")";
+            EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+            std::filesystem::remove_all(dir);
+        }
+    }
+}
+
+struct lost_output_case {
+    const char* what;
+    const char* redirect;  // for the shell: where standard output goes
+    const char* lost;      // what the message says was lost
+    const char* reason;
+};
+
+// The report written to a full device or a closed standard output: said on
+// standard error, and the status is no longer 0.
+TEST_P(FaultRuntime, ALostRunReportIsAnError)
+{
+    const lost_output_case cases[] = {
+        {"full device", ">/dev/full", "run report", "No space left on device"},
+        {"closed", ">&-", "run report", "Bad file descriptor"},
+    };
+    for (const demo& d : kDemos) {
+        for (const lost_output_case& c : cases) {
+            SCOPED_TRACE(d.program + ", standard output " + c.what);
+            // exec keeps the pid, so the signal reaches the program.
+            child prog({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirect, d.program},
+                       dummy_env(rt(), d.dummy), temp_dir());
+            ASSERT_TRUE(wait_sigint_caught(prog.pid()));
+            std::this_thread::sleep_for(100ms);
+            prog.signal(SIGINT);
+            const run_result r = prog.wait(10s);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string("Error: cannot write the ") + c.lost + " to standard output (" +
+                                 c.reason + ")\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuntimes, FaultRuntime, ::testing::Values(0, 1), runtime_name);
+
+// ringspin's usage text and hint are all it prints for those options.
+TEST(FaultOptions, ALostUsageTextIsAnError)
+{
+    const lost_output_case cases[] = {
+        {"--help", ">/dev/full", "usage text", "No space left on device"},
+        {"--help", ">&-", "usage text", "Bad file descriptor"},
+        {"--bogus", ">/dev/full", "usage hint", "No space left on device"},
+    };
+    for (const lost_output_case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.redirect);
+        const run_result r =
+            run({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.what + " " + c.redirect, kRingspin});
+        EXPECT_EQ(r.status, 1);
+        const std::string message =
+            std::string("Error: cannot write the ") + c.lost + " to standard output (" + c.reason + ")\n";
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+}  // namespace
