@@ -5,6 +5,7 @@ rt_unit_test(foundation_fps_test foundation_fps_test.cpp ${PROJECT_SOURCE_DIR}/u
 target_include_directories(foundation_fps_test PRIVATE
   $<TARGET_PROPERTY:PkgConfig::SDL,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(foundation_fps_test PRIVATE xglobals)
+target_compile_definitions(foundation_fps_test PRIVATE RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 
 rt_unit_test(foundation_driver_test foundation_driver_test.cpp)
 target_link_libraries(foundation_driver_test PRIVATE ringspin_driver)

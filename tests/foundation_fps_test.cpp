@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -87,4 +89,27 @@ TEST(RunReport, FrameRateCases)
     };
     for (const Case& c : cases)
         EXPECT_EQ(fps_line(report_of(c.begin, c.end, c.frames)), c.fps) << c.what;
+}
+
+// The manuals name the value a run shows when it draws no frame within the
+// millisecond it started, as the program prints it (the sign included).
+TEST(RunReport, ManualsShowTheNoFrameValueAsPrinted)
+{
+    std::string value = fps_line(report_of(5, 5, 0));
+    ASSERT_FALSE(value.empty());
+    value.pop_back();  // the newline
+    const std::string lead = "A run that draws no frame shows 0, or\n.B ";
+    for (const char* manual : {"ringspin.6", "tubewarp.6"}) {
+        std::ifstream in(std::string(RT_DOCS_DIR) + "/" + manual);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        const auto at = source.find(lead);
+        ASSERT_NE(at, std::string::npos) << manual;
+        std::string shown = source.substr(at + lead.size());
+        shown.erase(shown.find('\n'));
+        for (size_t k; (k = shown.find("\\-")) != std::string::npos;)
+            shown.replace(k, 2, "-");  // troff's escaped minus
+        EXPECT_EQ(shown, value) << manual;
+    }
 }
