@@ -238,6 +238,134 @@ TEST(tools_convert, ErrorTable)
     }
 }
 
+// Runs a shell command line with the converter's path for C; standard error
+// is captured, standard output goes where the line sends it.
+Result shell(const std::string& line)
+{
+    static const fs::path capture = scratch("capture-shell");
+    std::string command;
+    for (const char ch : line)
+        command += ch == 'C' ? std::string("'" RT_CONVERT "'") : std::string(1, ch);
+    command = "(" + command + ") 2>'" + (capture / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", slurp(capture / "err")};
+}
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<uint8_t>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string png_chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32_of(type + data));
+}
+
+// A valid PNG header declaring width x height RGB pixels, with no pixel data
+// (an empty deflate stream): a decoder allocates for the size it declares.
+std::string png_declaring(uint32_t width, uint32_t height)
+{
+    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\0\0\0", 5);
+    const std::string empty_zlib("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", empty_zlib)
+         + png_chunk("IEND", "");
+}
+
+// An 8 x 8 two-colour XPM, whole: its decoder crashed on some truncations.
+const std::string kXpm =
+    "/* XPM */\nstatic char * x[] = {\n\"8 8 2 1\",\n\"a c #FF0000\",\n\"b c #0000FF\",\n"
+    "\"abababab\",\n\"babababa\",\n\"abababab\",\n\"babababa\",\n\"abababab\",\n\"babababa\",\n"
+    "\"abababab\",\n\"babababa\"};\n";
+
+// Inputs that used to take the converter down (a crash in a decoder, memory
+// without bound, an abort on a failed allocation): each now ends with a
+// message naming the input and status 1, and writes nothing.
+TEST(tools_convert, HostileInputsEndWithAMessage)
+{
+    const fs::path s = scratch("hostile");
+    for (const size_t cut : {40, 60, 80, 100, 120, 160})
+        std::ofstream(s / ("cut" + std::to_string(cut) + ".xpm")) << kXpm.substr(0, cut);
+    std::ofstream(s / "huge.png", std::ios::binary) << png_declaring(16383, 65535);
+    std::ofstream(s / "wide.png", std::ios::binary) << png_declaring(1u << 31, 1);
+    std::string error;
+    // 108 MB decoded: more than a 200 MB address space leaves room for twice.
+    ASSERT_TRUE(save_png((s / "big.png").string(), Picture(6000, 6000, Rgb8{40, 80, 120}), error)) << error;
+    struct Case {
+        std::string line;   // C is the converter, S the scratch directory
+        std::string named;  // in the message
+    };
+    std::vector<Case> cases;
+    for (const size_t cut : {40, 60, 80, 100, 120, 160}) {
+        const std::string name = "cut" + std::to_string(cut) + ".xpm";
+        cases.push_back({"C to-texture S/" + name + " S/out.data", "S/" + name});
+    }
+    cases.push_back({"C to-image S/huge.png S/out.raw", "16383 x 65535 pixels, more than"});
+    cases.push_back({"C to-image S/wide.png S/out.raw", "2147483647 x 1 pixels, more than"});
+    cases.push_back({"C from-image /dev/zero S/out.png", "'/dev/zero' holds more than 64000 bytes"});
+    cases.push_back({"ulimit -v 200000; exec C to-texture --crop S/big.png S/out.data", "ringtube-convert: "});
+    for (const Case& c : cases) {
+        auto here = [&](std::string text) {
+            for (size_t at; (at = text.find("S/")) != std::string::npos;)
+                text.replace(at, 1, s.string());
+            return text;
+        };
+        SCOPED_TRACE(c.line);
+        const Result r = shell(here(c.line));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(s / "out.data") || fs::exists(s / "out.raw") || fs::exists(s / "out.png"));
+    }
+}
+
+// Output and input naming one file, through the same name or a link: refused,
+// and the input is left as it was.
+TEST(tools_convert, OutputThatIsTheInputIsRefused)
+{
+    const fs::path s = scratch("same");
+    std::string error;
+    ASSERT_TRUE(save_png((s / "in.png").string(), Picture(10, 10, Rgb8{9, 9, 9}), error)) << error;
+    std::ofstream(s / "t.data") << std::string(byte_size(kTextureFormat), '\x5a');
+    fs::create_symlink("t.data", s / "symlink.data");
+    fs::create_hard_link(s / "t.data", s / "hardlink.data");
+    const std::vector<std::vector<std::string>> cases = {
+        {"from-texture", "t.data", "t.data"},
+        {"from-texture", "t.data", "symlink.data"},
+        {"from-texture", "symlink.data", "hardlink.data"},
+        {"to-image", "in.png", "in.png"},
+    };
+    const std::string texture = slurp(s / "t.data");
+    const std::string picture = slurp(s / "in.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1] + " " + c[2]);
+        const Result r = convert({c[0], (s / c[1]).string(), (s / c[2]).string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(s / "t.data"), texture);
+        EXPECT_EQ(slurp(s / "in.png"), picture);
+    }
+}
+
+TEST(tools_convert, HelpThatCannotBeWrittenIsAnError)
+{
+    for (const char* where : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(where);
+        const Result r = shell(std::string("C --help ") + where);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the help text"), std::string::npos) << r.err;
+    }
+}
+
 TEST(tools_convert, FailedConversionKeepsTheOldOutput)
 {
     const fs::path s = scratch("keep");

@@ -5,7 +5,17 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,29 +51,213 @@ uint8_t over_black(Uint8 channel, Uint8 alpha)
     return static_cast<uint8_t>((channel * alpha + kOpaque / 2) / kOpaque);
 }
 
+// The largest picture taken, 8192 x 8192 pixels or as many in another shape:
+// its decoded surface is 256 MB at most.
+constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
+// What the decoder may take in all, past which its allocations fail.
+constexpr rlim_t kDecoderMemory = rlim_t{2} << 30;
+constexpr size_t kHeaderBytes = 1 << 18;  // enough for the sizes of PNG, GIF, BMP and JPEG
+constexpr char kPictureTag = 'P';
+constexpr char kErrorTag = 'E';
+
+bool size_accepted(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width * height <= kMaxPixels;
+}
+
+std::string too_large(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(kMaxPixels) + " (8192 x 8192) this converter takes";
+}
+
+uint32_t be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
+uint32_t le16(const uint8_t* p) { return uint32_t{p[1]} << 8 | p[0]; }
+uint32_t le32(const uint8_t* p) { return le16(p + 2) << 16 | le16(p); }
+
+// The size a PNG, GIF, BMP or JPEG file declares in its header, read before
+// any decoder allocates for it. False for other formats and short headers.
+bool declared_size(const std::string& path, int& width, int& height)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::vector<uint8_t> head(kHeaderBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    const uint8_t* h = head.data();
+    const size_t n = head.size();
+    int64_t w = -1, d = -1;
+    if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+        w = be32(h + 16);
+        d = be32(h + 20);
+    } else if (n >= 10 && std::memcmp(h, "GIF8", 4) == 0) {
+        w = le16(h + 6);
+        d = le16(h + 8);
+    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
+        w = static_cast<int32_t>(le32(h + 18));
+        d = static_cast<int32_t>(le32(h + 22));
+        d = d < 0 ? -d : d;  // a negative height is a top-down picture
+    } else if (n >= 4 && h[0] == 0xFF && h[1] == 0xD8) {
+        // Segments up to the first start of frame (0xC0 to 0xCF but for the
+        // tables 0xC4, 0xC8 and 0xCC): length, precision, height, width.
+        for (size_t at = 2; at + 9 <= n && h[at] == 0xFF;) {
+            const uint8_t marker = h[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                d = be16(h + at + 5);
+                w = be16(h + at + 7);
+                break;
+            }
+            at += 2 + be16(h + at + 2);
+        }
+    }
+    if (w < 0 || d < 0)
+        return false;
+    width = static_cast<int>(std::min<int64_t>(w, INT32_MAX));
+    height = static_cast<int>(std::min<int64_t>(d, INT32_MAX));
+    return true;
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, size_t size)
+{
+    auto* p = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void child_fails(int fd, const std::string& message)
+{
+    write_all(fd, &kErrorTag, 1);
+    write_all(fd, message.data(), message.size());
+    _exit(1);
+}
+
+// The decoders are not ours and not all of them survive a damaged file, so
+// they run in a child process of their own, with a memory cap: a crash or an
+// exhausted allocation there ends only the child. It sends the picture's size
+// and then its rows of RGB triples, or an error message.
+[[noreturn]] void decode_in_child(const std::string& path, int fd)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit cap{kDecoderMemory, kDecoderMemory};
+    setrlimit(RLIMIT_AS, &cap);
+#endif
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (surface == nullptr)
+        child_fails(fd, IMG_GetError());
+    if (!size_accepted(surface->w, surface->h))
+        child_fails(fd, surface->w <= 0 || surface->h <= 0 ? "empty or unusable picture"
+                                                         : too_large(surface->w, surface->h));
+    if (SDL_LockSurface(surface) != 0)
+        child_fails(fd, "empty or unusable picture");
+    const int32_t size[2] = {surface->w, surface->h};
+    if (!write_all(fd, &kPictureTag, 1) || !write_all(fd, size, sizeof size))
+        _exit(1);
+    std::vector<Rgb8> row(static_cast<size_t>(surface->w));
+    for (int y = 0; y < surface->h; ++y) {
+        for (int x = 0; x < surface->w; ++x) {
+            Uint8 r = 0, g = 0, b = 0, a = 0;
+            SDL_GetRGBA(read_pixel(surface, x, y), surface->format, &r, &g, &b, &a);
+            row[static_cast<size_t>(x)] = Rgb8{over_black(r, a), over_black(g, a), over_black(b, a)};
+        }
+        if (!write_all(fd, row.data(), row.size() * sizeof(Rgb8)))
+            _exit(1);
+    }
+    _exit(0);
+}
+
+// The picture the child sends, or false with its message.
+bool receive_picture(int fd, Picture& picture, std::string& message)
+{
+    char tag = 0;
+    if (!read_all(fd, &tag, 1))
+        return false;
+    if (tag != kPictureTag) {
+        char text[512];
+        ssize_t n;
+        while ((n = read(fd, text, sizeof text)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                message.append(text, static_cast<size_t>(n));
+        return false;
+    }
+    int32_t size[2];
+    if (!read_all(fd, size, sizeof size) || !size_accepted(size[0], size[1]))
+        return false;
+    picture = Picture(size[0], size[1]);
+    return read_all(fd, picture.pixels.data(), picture.pixels.size() * sizeof(Rgb8));
+}
+
 }  // namespace
 
 bool load_picture(const std::string& path, Picture& picture, std::string& error)
 {
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (surface == nullptr) {
-        error = "cannot read picture '" + path + "': " + IMG_GetError();
+    const std::string failed = "cannot read picture '" + path + "': ";
+    int width = 0, height = 0;
+    if (declared_size(path, width, height) && !size_accepted(width, height)) {
+        error = failed + too_large(width, height);
         return false;
     }
-    if (surface->w <= 0 || surface->h <= 0 || SDL_LockSurface(surface) != 0) {
-        error = "cannot read picture '" + path + "': empty or unusable picture";
-        SDL_FreeSurface(surface);
+    int channel[2];
+    if (pipe(channel) != 0) {
+        error = failed + std::strerror(errno);
         return false;
     }
-    picture = Picture(surface->w, surface->h);
-    for (int y = 0; y < surface->h; ++y)
-        for (int x = 0; x < surface->w; ++x) {
-            Uint8 r = 0, g = 0, b = 0, a = 0;
-            SDL_GetRGBA(read_pixel(surface, x, y), surface->format, &r, &g, &b, &a);
-            picture.at(x, y) = Rgb8{over_black(r, a), over_black(g, a), over_black(b, a)};
-        }
-    SDL_UnlockSurface(surface);
-    SDL_FreeSurface(surface);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        error = failed + std::strerror(errno);
+        close(channel[0]);
+        close(channel[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(channel[0]);
+        decode_in_child(path, channel[1]);
+    }
+    close(channel[1]);
+    std::string message;
+    const bool received = receive_picture(channel[0], picture, message);
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        error = failed + "the decoder crashed on it (" + strsignal(WTERMSIG(status)) +
+                "): the file is damaged or not a picture it can take";
+        return false;
+    }
+    if (!received) {
+        error = failed + (message.empty() ? "the decoder gave no picture" : message);
+        return false;
+    }
     return true;
 }
 

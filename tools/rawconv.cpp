@@ -5,8 +5,12 @@
 #include "rawformats.h"
 #include "resample.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,9 +45,11 @@ constexpr const char* kUsage =
     "significant byte first, texture.data least significant byte first; neither has\n"
     "a header. PNG output widens 5-6-5 colours to the full 0-255 range.\n"
     "\n"
-    "Every output is written to a temporary file beside it and renamed into place,\n"
-    "so a failed run leaves no partial file. Exit status: 0 on success, 1 when a\n"
-    "file cannot be read or written, 2 on a usage error.\n";
+    "Pictures of more than 8192 x 8192 pixels (or as many in another shape) are\n"
+    "refused. Every output is written to a temporary file beside it and renamed\n"
+    "into place, so a failed run leaves no partial file; an output that is the\n"
+    "input is refused. Exit status: 0 on success, 1 when a file cannot be read or\n"
+    "written, 2 on a usage error.\n";
 
 // How a raw format's picture is seen on screen, for --crop.
 struct Target {
@@ -88,14 +94,39 @@ int raw_to_png(const RawFormat& format, const std::string& in, const std::string
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_file(in, bytes, error))
+    // One byte more than the format holds tells a longer file, however long.
+    const size_t exact = byte_size(format);
+    if (!read_file(in, bytes, error, exact + 1))
         return fail(error);
-    if (bytes.size() != byte_size(format))
-        return fail("'" + in + "' holds " + std::to_string(bytes.size()) + " bytes; " + format.file_name
-                    + " files hold exactly " + std::to_string(byte_size(format)));
+    if (bytes.size() != exact)
+        return fail("'" + in + "' holds " + (bytes.size() > exact ? "more than " + std::to_string(exact)
+                                                                  : std::to_string(bytes.size()))
+                    + " bytes; " + format.file_name + " files hold exactly " + std::to_string(exact));
     if (!save_png(out, decode_picture(format, bytes), error))
         return fail(error);
     return kOk;
+}
+
+// Whether both names lead to one existing file (links included): writing the
+// output would destroy the input.
+bool same_file(const std::string& in, const std::string& out)
+{
+    struct stat a {}, b {};
+    return stat(in.c_str(), &a) == 0 && stat(out.c_str(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+int convert_file(const std::string& command, const std::string& in, const std::string& out, bool crop)
+{
+    if (same_file(in, out))
+        return fail("'" + in + "' and '" + out + "' are the same file; the output would overwrite the input");
+    if (command == "to-image")
+        return picture_to_raw(kImageTarget, in, out, crop);
+    if (command == "to-texture")
+        return picture_to_raw(kTextureTarget, in, out, crop);
+    if (command == "from-image")
+        return raw_to_png(kImageFormat, in, out);
+    return raw_to_png(kTextureFormat, in, out);
 }
 
 int write_defaults(const std::string& dir)
@@ -108,7 +139,7 @@ int write_defaults(const std::string& dir)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     std::vector<std::string> args;
     bool crop = false;
@@ -116,6 +147,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            errno = 0;
+            if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+                return fail(std::string("cannot write the help text to standard output: ")
+                            + (errno != 0 ? std::strerror(errno) : "write error"));
             return kOk;
         }
         if (arg == "--crop")
@@ -137,13 +172,7 @@ int main(int argc, char** argv)
     if (converts_a_picture || command == "from-image" || command == "from-texture") {
         if (operands != 2)
             return usage_error(command + " takes an input and an output file");
-        if (command == "to-image")
-            return picture_to_raw(kImageTarget, args[1], args[2], crop);
-        if (command == "to-texture")
-            return picture_to_raw(kTextureTarget, args[1], args[2], crop);
-        if (command == "from-image")
-            return raw_to_png(kImageFormat, args[1], args[2]);
-        return raw_to_png(kTextureFormat, args[1], args[2]);
+        return convert_file(command, args[1], args[2], crop);
     }
     if (command == "defaults") {
         if (operands != 1)
@@ -151,4 +180,15 @@ int main(int argc, char** argv)
         return write_defaults(args[1]);
     }
     return usage_error("unknown command '" + command + "'");
+}
+
+int main(int argc, char** argv)
+{
+    // A picture or file too large for this machine's memory is a failure
+    // like any other, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory");
+    }
 }

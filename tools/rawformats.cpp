@@ -1,6 +1,8 @@
 // 5-6-5 packing, byte orders and careful file writing for image.raw and texture.data.
 #include "rawformats.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +105,7 @@ Picture decode_picture(const RawFormat& format, const std::vector<uint8_t>& byte
     return picture;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t most)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -114,7 +116,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
     constexpr size_t kChunk = 65536;
     std::vector<uint8_t> chunk(kChunk);
     size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, kChunk, f)) > 0)
+    while (bytes.size() < most
+           && (got = std::fread(chunk.data(), 1, std::min(kChunk, most - bytes.size()), f)) > 0)
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
     const bool failed = std::ferror(f) != 0;
     if (failed)

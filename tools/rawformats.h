@@ -71,8 +71,10 @@ std::vector<uint8_t> encode_picture(const RawFormat& format, const Picture& pict
 // The file's bytes (exactly byte_size(format) of them) back to a picture.
 Picture decode_picture(const RawFormat& format, const std::vector<uint8_t>& bytes);
 
-// Reads a whole file. On failure returns false and says why in `error`.
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Reads a whole file, or its first `most` bytes. On failure returns false
+// and says why in `error`.
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+               size_t most = SIZE_MAX);
 
 // Writes to a temporary file in the same directory and renames it over
 // `path`, so a failed write never leaves a half-written file behind.
