@@ -1,6 +1,6 @@
-// Both demos where a run can go wrong from outside: a signal that must end
-// the run, data files that are no regular files, and standard output that
-// cannot take the report. Under both SDL runtimes; on a virtual X server
+// Both demos where a run can go wrong from outside: no display, a signal
+// that must end the run, data files that are no regular files, and standard
+// output that cannot take the report. Under both SDL runtimes; on a virtual X server
 // where the display layer's own state matters.
 #include "e2e_support.h"
 
@@ -24,6 +24,29 @@ const demo kDemos[] = {
     {kRingspin, "demo", "image.raw", {{"SPY_FORCE_BPP", "32"}}},
     {kTubewarp, "tubewarp", "texture.data", {}},
 };
+
+const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
+
+// Without a display. Left to choose, SDL picks a driver that shows nothing
+// (text art on the terminal, an off-screen surface): that is no display
+// either. A private XDG_RUNTIME_DIR keeps SDL2's Wayland probe quiet.
+TEST_P(FaultRuntime, NoDisplayAtAll)
+{
+    const std::string dir = temp_dir();
+    for (const demo& d : kDemos) {
+        for (const char* driver : {"", "x11"}) {
+            SCOPED_TRACE(d.program + " with SDL_VIDEODRIVER=" + driver);
+            const run_result r = run({d.program}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", driver},
+                                                   {"XDG_RUNTIME_DIR", temp_dir()},
+                                                   {"LD_LIBRARY_PATH", rt().library_path}},
+                                     dir, 15s);
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, kNoDisplay);
+        }
+    }
+}
 
 // SIGQUIT used to let SDL shut itself down inside the signal handler, which
 // hung the classic runtime while the main loop was in Xlib (most runs). It

@@ -128,25 +128,6 @@ TEST(RingspinOptions, UsageTryLineAndStatus)
     }
 }
 
-TEST_P(RingspinRuntime, NoDisplayAtAll)
-{
-    // Left to choose, SDL picks a driver that shows nothing (text art on the
-    // terminal, an off-screen surface): that is no display either. A private
-    // XDG_RUNTIME_DIR keeps SDL2's Wayland probe quiet.
-    const std::string dir = scratch_with_picture();
-    for (const char* driver : {"", "x11"}) {
-        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
-        const run_result r = run({kRingspin}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", driver},
-                                               {"XDG_RUNTIME_DIR", temp_dir()},
-                                               {"LD_LIBRARY_PATH", rt().library_path}},
-                                 dir, 15s);
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, kNoDisplay);
-    }
-}
-
 TEST_P(RingspinRuntime, RefusesAnEightBitDisplay)
 {
     xserver x(8);

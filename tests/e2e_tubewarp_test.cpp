@@ -15,7 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
 
 // A texel that tells its row and column apart from every other.
 uint16_t texel_of(int u, int v)
@@ -61,25 +60,6 @@ std::vector<uint16_t> engine_picture(int frames)
 
 class TubewarpRuntime : public runtime_test {};
 }  // namespace
-
-TEST_P(TubewarpRuntime, NoDisplayAtAll)
-{
-    // Left to choose, SDL picks a driver that shows nothing (text art on the
-    // terminal, an off-screen surface): that is no display either. A private
-    // XDG_RUNTIME_DIR keeps SDL2's Wayland probe quiet.
-    const std::string dir = scratch_with_texture();
-    for (const char* driver : {"", "x11"}) {
-        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
-        const run_result r = run({kTubewarp}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", driver},
-                                               {"XDG_RUNTIME_DIR", temp_dir()},
-                                               {"LD_LIBRARY_PATH", rt().library_path}},
-                                 dir, 15s);
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, kNoDisplay);
-    }
-}
 
 TEST_P(TubewarpRuntime, RefusesEveryDepthButSixteen)
 {

@@ -123,34 +123,32 @@ bool declared_size(const std::string& path, int& width, int& height)
     return true;
 }
 
-bool write_all(int fd, const void* data, size_t size)
+// Moves size bytes through a read or a write that may do part of them at a
+// time; step(done) moves some of the rest.
+template <class Step>
+bool whole(size_t size, Step step)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    return whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
 }
 
 bool read_all(int fd, void* data, size_t size)
 {
     auto* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return whole(size, [&](size_t done) { return read(fd, p + done, size - done); });
 }
 
 [[noreturn]] void child_fails(int fd, const std::string& message)
