@@ -299,7 +299,7 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
     std::ofstream(s / "huge.png", std::ios::binary) << png_declaring(16383, 65535);
     std::ofstream(s / "wide.png", std::ios::binary) << png_declaring(1u << 31, 1);
     std::string error;
-    // 108 MB decoded: more than a 200 MB address space leaves room for twice.
+    // 108 MB decoded: more than a 150 MB address space leaves room for twice.
     ASSERT_TRUE(save_png((s / "big.png").string(), Picture(6000, 6000, Rgb8{40, 80, 120}), error)) << error;
     struct Case {
         std::string line;   // C is the converter, S the scratch directory
@@ -313,7 +313,7 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
     cases.push_back({"C to-image S/huge.png S/out.raw", "16383 x 65535 pixels, more than"});
     cases.push_back({"C to-image S/wide.png S/out.raw", "2147483647 x 1 pixels, more than"});
     cases.push_back({"C from-image /dev/zero S/out.png", "'/dev/zero' holds more than 64000 bytes"});
-    cases.push_back({"ulimit -v 200000; exec C to-texture --crop S/big.png S/out.data", "ringtube-convert: "});
+    cases.push_back({"ulimit -v 150000; exec C to-texture --crop S/big.png S/out.data", "ringtube-convert: "});
     for (const Case& c : cases) {
         auto here = [&](std::string text) {
             for (size_t at; (at = text.find("S/")) != std::string::npos;)
