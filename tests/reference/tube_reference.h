@@ -1,6 +1,7 @@
-// The tube engine as first written, kept unchanged for the tests and the
-// benchmark: the camera step, the ray casting and the block texturing, with
-// grids of its own and drawing into a surface it is given.
+// The tube engine in its plain form, kept for the tests and the benchmark:
+// the camera step, the ray casting and the block texturing, with grids of
+// its own and drawing into a surface it is given. It changes only where the
+// arithmetic does (the fixed-point conversion wraps), never for speed.
 #pragma once
 
 #include <cstdint>
