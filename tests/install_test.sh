@@ -3,7 +3,8 @@
 # installed programs run from any directory and find their default data, also
 # after the whole tree is moved, a file in the current directory wins, a file
 # found nowhere is reported with every place tried, and the Debian package
-# holds the expected files and dependencies.
+# holds the expected files and dependencies in Debian's games layout and
+# passes lintian and desktop-file-validate.
 #
 # Usage: install_test.sh manuals SOURCE_DIR
 #        install_test.sh tree BUILD_DIR SPY_LIBRARY
@@ -174,6 +175,11 @@ share/ringtube/texture.data
 share/man/man6/ringspin.6
 share/man/man6/tubewarp.6
 share/man/man1/ringtube-convert.1
+share/applications/ringspin.desktop
+share/applications/tubewarp.desktop
+share/icons/hicolor/64x64/apps/ringspin.png
+share/icons/hicolor/64x64/apps/tubewarp.png
+share/doc/ringtube/copyright
 EOF
   check "installed image.raw is the build's default" cmp -s "$prefix/share/ringtube/image.raw" "$build/bin/image.raw"
   check "installed texture.data is the build's default" cmp -s "$prefix/share/ringtube/texture.data" "$build/bin/texture.data"
@@ -203,16 +209,23 @@ package() {
   while read -r path; do
     check "package holds $path" grep -qx "$path" "$scratch/contents"
   done <<'EOF'
-./usr/bin/ringspin
-./usr/bin/tubewarp
-./usr/bin/ringtube-convert
-./usr/share/ringtube/image.raw
-./usr/share/ringtube/texture.data
-./usr/share/man/man6/ringspin.6
-./usr/share/man/man6/tubewarp.6
-./usr/share/man/man1/ringtube-convert.1
+./usr/games/ringspin
+./usr/games/tubewarp
+./usr/games/ringtube-convert
+./usr/share/games/ringtube/image.raw
+./usr/share/games/ringtube/texture.data
+./usr/share/man/man6/ringspin.6.gz
+./usr/share/man/man6/tubewarp.6.gz
+./usr/share/man/man1/ringtube-convert.1.gz
+./usr/share/applications/ringspin.desktop
+./usr/share/applications/tubewarp.desktop
+./usr/share/icons/hicolor/64x64/apps/ringspin.png
+./usr/share/icons/hicolor/64x64/apps/tubewarp.png
+./usr/share/doc/ringtube/copyright
+./usr/share/doc/ringtube/changelog.gz
 EOF
   check "package holds nothing outside /usr" bash -c "! grep -v '^\./usr/' '$scratch/contents' | grep -qv '^\./$'"
+  check "package holds nothing in /usr/bin" bash -c "! grep -q '^\./usr/bin/' '$scratch/contents'"
 
   local field want
   while IFS='|' read -r field want; do
@@ -232,14 +245,39 @@ Suggests|libsdl1\.2-compat
 EOF
   check "dpkg-deb -I shows the package's control data" bash -c "dpkg-deb -I '$deb' | grep -q 'Package: ringtube'"
 
-  # The packaged tree, unpacked anywhere, runs and finds its data.
+  # What Debian asks of a package and of a menu entry: any error or warning
+  # fails (an override needs its reason written beside it).
+  local report
+  report=$(lintian --fail-on error,warning "$deb" 2>&1)
+  same "lintian finds no error and no warning" "$?" 0 || printf '%s\n' "$report"
   dpkg-deb -x "$deb" "$scratch/unpacked"
-  local work status
+  check "each group of lintian overrides has its reason above it" awk \
+    '/^#/ { reason = 1; next } !NF { reason = 0; next } !reason { exit 1 }' \
+    "$scratch/unpacked/usr/share/lintian/overrides/ringtube"
+
+  # The packaged tree, unpacked anywhere, runs and finds its data.
+  local apps=$scratch/unpacked/usr/share/applications demo
+  for demo in ringspin tubewarp; do
+    report=$(desktop-file-validate "$apps/$demo.desktop" 2>&1)
+    same "desktop-file-validate: $demo.desktop" "$?:$report" "0:"
+    check "$demo.desktop starts $demo paced and scaled, with its icon" bash -c \
+      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto $demo' '$apps/$demo.desktop' &&
+       grep -qx 'Icon=$demo' '$apps/$demo.desktop'"
+  done
+  check "the manuals are compressed and read" bash -c \
+    "man -l '$scratch/unpacked/usr/share/man/man6/ringspin.6.gz' 2>/dev/null | grep -q RINGSPIN"
+
+  local work status games=$scratch/unpacked/usr/games
   work=$(mktemp -d "$scratch/work-XXXXXX")
   cd "$work" || return
-  status=$(run_demo "$scratch/out" "$scratch/err" "$scratch/unpacked/usr/bin/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
   same "unpacked package: tubewarp ends with status 0" "$status" 0
-  expect_report "unpacked package: tubewarp" "$scratch/out" "$scratch/unpacked/usr/bin/tubewarp" 256x257 16
+  expect_report "unpacked package: tubewarp" "$scratch/out" "$games/tubewarp" 256x257 16
+  # From /usr/games the data is looked for in /usr/share/games/ringtube.
+  rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
+  same "unpacked package without its texture: the places tried" "$status:$(cat "$scratch/err")" \
+    "1:Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, $games/texture.data, $scratch/unpacked/usr/share/games/ringtube/texture.data"
 }
 
 case "${1:-}" in

@@ -16,6 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kShareDir = "share/ringtube";
+// Debian's games layout, which the package follows: programs in
+// <prefix>/games, their data in <prefix>/share/games/ringtube.
+constexpr const char* kGamesDir = "games";
+constexpr const char* kGamesShareDir = "share/games/ringtube";
 constexpr size_t kFirstLinkSize = 256;
 constexpr size_t kLongestLink = size_t{1} << 16;
 
@@ -28,7 +32,9 @@ std::vector<std::string> candidates(const std::string& name, const std::string& 
     places.push_back((dir / name).lexically_normal().string());
     // /proc/self/exe has no symbolic links left in it, so dropping "bin/.."
     // on paper leads where the system would.
-    places.push_back((dir / ".." / kShareDir / name).lexically_normal().string());
+    const bool games = dir.lexically_normal().filename() == kGamesDir;
+    places.push_back(
+        (dir / ".." / (games ? kGamesShareDir : kShareDir) / name).lexically_normal().string());
     return places;
 }
 }  // namespace

@@ -17,7 +17,8 @@ using path_exists = std::function<bool(const std::string&)>;
 
 // Looks for name in ./, then in the executable's directory (the build tree,
 // where the data files sit next to the programs), then in
-// <executable's directory>/../share/ringtube. An empty exe_path gives the
+// <executable's directory>/../share/ringtube, or ../share/games/ringtube when
+// that directory is called games (Debian's layout). An empty exe_path gives the
 // current directory only. A place that exists wins, even if it cannot be read:
 // the program then reports that place.
 data_file_search find_data_file(const std::string& name, const std::string& exe_path,
