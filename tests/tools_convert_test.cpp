@@ -148,6 +148,8 @@ TEST(tools_convert, RoundTripTable)
         const Result to = convert(args);
         ASSERT_EQ(to.status, 0) << to.err;
         EXPECT_EQ(to.err, "");
+        const std::string size = std::to_string(f.width) + " x " + std::to_string(f.height);
+        EXPECT_EQ(to.out.rfind("Wrote " + raw + ": a " + size + " ", 0), 0u) << to.out;
 
         // The words in the file's own byte order.
         std::vector<uint8_t> bytes;
@@ -165,6 +167,7 @@ TEST(tools_convert, RoundTripTable)
         const std::string png = (dir / "back.png").string();
         const Result from = convert({c.from, raw, png});
         ASSERT_EQ(from.status, 0) << from.err;
+        EXPECT_EQ(from.out, "Wrote " + png + ": the " + size + " picture in " + raw + "\n");
         Picture back;
         ASSERT_TRUE(load_picture(png, back, error)) << error;
         ASSERT_EQ(back.width, f.width);
@@ -172,6 +175,30 @@ TEST(tools_convert, RoundTripTable)
         EXPECT_TRUE(back.pixels == wanted.pixels);
         EXPECT_EQ(listing(dir), (std::set<std::string>{fs::path(in).filename().string(), f.file_name, "back.png"}));
     }
+}
+
+// ringspin shows image.raw's lines on every second screen line: --as-shown
+// gives the picture in those proportions, each line twice.
+TEST(tools_convert, FromImageAsShown)
+{
+    const fs::path dir = scratch("as-shown");
+    const Picture wanted = representable(kImageFormat.width, kImageFormat.height, 99);
+    const std::string raw = (dir / "image.raw").string();
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(raw, encode_picture(kImageFormat, wanted), error)) << error;
+
+    const std::string png = (dir / "shown.png").string();
+    const Result r = convert({"from-image", raw, png, "--as-shown"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Wrote " + png + ": the 320 x 200 picture in " + raw + ", each line twice, as ringspin shows it\n");
+    Picture shown;
+    ASSERT_TRUE(load_picture(png, shown, error)) << error;
+    ASSERT_EQ(shown.width, 320);
+    ASSERT_EQ(shown.height, 200);
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            ASSERT_EQ(shown.at(x, y), wanted.at(x, y / 2)) << x << ", " << y;
 }
 
 TEST(tools_convert, ErrorTable)
@@ -200,6 +227,8 @@ TEST(tools_convert, ErrorTable)
         {"too few operands", {"to-image", "S/in.png"}, 2, "--help"},
         {"too many operands", {"from-image", "S/i.raw", "S/out/a.png", "S/out/b.png"}, 2, "--help"},
         {"--crop where it means nothing", {"from-image", "S/i.raw", "S/out/x.png", "--crop"}, 2, "--crop"},
+        {"--as-shown with a texture", {"from-texture", "S/t.data", "S/out/x.png", "--as-shown"}, 2, "--as-shown"},
+        {"--as-shown with to-image", {"to-image", "S/in.png", "S/out/x.raw", "--as-shown"}, 2, "--as-shown"},
         {"unknown option", {"to-image", "--bogus", "S/in.png", "S/out/x.raw"}, 2, "--bogus"},
     };
     for (const Case& c : cases) {
@@ -385,7 +414,7 @@ TEST(tools_convert, HelpDescribesEveryCommand)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         for (const char* word : {"Usage: ringtube-convert", "to-image", "to-texture", "from-image", "from-texture",
-                                 "defaults", "--crop", "320 x 100", "128 x 128", "most\nsignificant byte first",
+                                 "defaults", "--crop", "--as-shown", "320 x 200", "320 x 100", "128 x 128", "most\nsignificant byte first",
                                  "least significant byte first", "area average"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
@@ -397,6 +426,7 @@ TEST(tools_convert, DefaultsMatchTheBuiltFiles)
     const fs::path s = scratch("defaults");
     const Result r = convert({"defaults", s.string()});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote the default image.raw and texture.data into " + s.string() + "\n");
     EXPECT_EQ(listing(s), (std::set<std::string>{"image.raw", "texture.data"}));
     const fs::path bin = RT_BIN_DIR;
     for (const char* name : {"image.raw", "texture.data"}) {

@@ -28,7 +28,10 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  to-image IN OUT.raw [--crop]     picture (PNG, JPEG, BMP, ...) to a 320 x 100 image.raw\n"
     "  to-texture IN OUT.data [--crop]  picture to a 128 x 128 texture.data\n"
-    "  from-image IN.raw OUT.png        image.raw to a PNG picture\n"
+    "  from-image IN.raw OUT.png [--as-shown]\n"
+    "                                   image.raw to a 320 x 100 PNG picture, or with\n"
+    "                                   --as-shown to 320 x 200, each line twice, as\n"
+    "                                   ringspin shows it\n"
     "  from-texture IN.data OUT.png     texture.data to a PNG picture\n"
     "  defaults DIR                     write the default image.raw and texture.data into DIR\n"
     "  --help                           show this text\n"
@@ -48,18 +51,21 @@ constexpr const char* kUsage =
     "Pictures of more than 8192 x 8192 pixels (or as many in another shape) are\n"
     "refused. Every output is written to a temporary file beside it and renamed\n"
     "into place, so a failed run leaves no partial file; an output that is the\n"
-    "input is refused. Exit status: 0 on success, 1 when a file cannot be read or\n"
-    "written, 2 on a usage error.\n";
+    "input is refused, and a run that succeeds says what it wrote. Exit status:\n"
+    "0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n";
 
-// How a raw format's picture is seen on screen, for --crop.
+// How a raw format's picture is seen on screen, for --crop, and which demo
+// reads it, for the closing message.
 struct Target {
     const RawFormat* format;
     int shown_width;
     int shown_height;
+    const char* demo;
+    const char* role;
 };
 
-constexpr Target kImageTarget{&kImageFormat, 320, 200};
-constexpr Target kTextureTarget{&kTextureFormat, 128, 128};
+constexpr Target kImageTarget{&kImageFormat, 320, 200, "ringspin", "background picture"};
+constexpr Target kTextureTarget{&kTextureFormat, 128, 128, "tubewarp", "tube texture"};
 
 int fail(const std::string& message)
 {
@@ -87,10 +93,23 @@ int picture_to_raw(const Target& target, const std::string& in, const std::strin
     picture = scale_area_average(picture, format.width, format.height);
     if (!write_file_atomically(out, encode_picture(format, picture), error))
         return fail(error);
+    std::printf("Wrote %s: a %d x %d %s for %s, which reads %s from the directory it runs in\n",
+                out.c_str(), format.width, format.height, target.role, target.demo, format.file_name);
     return kOk;
 }
 
-int raw_to_png(const RawFormat& format, const std::string& in, const std::string& out)
+// ringspin shows image.raw on every second line of its screen: with each line
+// twice the picture has the proportions it has there.
+Picture lines_doubled(const Picture& picture)
+{
+    Picture doubled(picture.width, picture.height * 2);
+    for (int y = 0; y < doubled.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            doubled.at(x, y) = picture.at(x, y / 2);
+    return doubled;
+}
+
+int raw_to_png(const RawFormat& format, const std::string& in, const std::string& out, bool as_shown)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -102,8 +121,13 @@ int raw_to_png(const RawFormat& format, const std::string& in, const std::string
         return fail("'" + in + "' holds " + (bytes.size() > exact ? "more than " + std::to_string(exact)
                                                                   : std::to_string(bytes.size()))
                     + " bytes; " + format.file_name + " files hold exactly " + std::to_string(exact));
-    if (!save_png(out, decode_picture(format, bytes), error))
+    Picture picture = decode_picture(format, bytes);
+    if (as_shown)
+        picture = lines_doubled(picture);
+    if (!save_png(out, picture, error))
         return fail(error);
+    std::printf("Wrote %s: the %d x %d picture in %s%s\n", out.c_str(), picture.width, picture.height,
+                in.c_str(), as_shown ? ", each line twice, as ringspin shows it" : "");
     return kOk;
 }
 
@@ -116,7 +140,8 @@ bool same_file(const std::string& in, const std::string& out)
         && a.st_ino == b.st_ino;
 }
 
-int convert_file(const std::string& command, const std::string& in, const std::string& out, bool crop)
+int convert_file(const std::string& command, const std::string& in, const std::string& out, bool crop,
+                 bool as_shown)
 {
     if (same_file(in, out))
         return fail("'" + in + "' and '" + out + "' are the same file; the output would overwrite the input");
@@ -125,8 +150,8 @@ int convert_file(const std::string& command, const std::string& in, const std::s
     if (command == "to-texture")
         return picture_to_raw(kTextureTarget, in, out, crop);
     if (command == "from-image")
-        return raw_to_png(kImageFormat, in, out);
-    return raw_to_png(kTextureFormat, in, out);
+        return raw_to_png(kImageFormat, in, out, as_shown);
+    return raw_to_png(kTextureFormat, in, out, false);
 }
 
 int write_defaults(const std::string& dir)
@@ -134,6 +159,8 @@ int write_defaults(const std::string& dir)
     std::string error;
     if (!write_default_files(dir, error))
         return fail(error);
+    std::printf("Wrote the default %s and %s into %s\n", kImageFormat.file_name, kTextureFormat.file_name,
+                dir.c_str());
     return kOk;
 }
 
@@ -143,6 +170,7 @@ int run(int argc, char** argv)
 {
     std::vector<std::string> args;
     bool crop = false;
+    bool as_shown = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -155,6 +183,8 @@ int run(int argc, char** argv)
         }
         if (arg == "--crop")
             crop = true;
+        else if (arg == "--as-shown")
+            as_shown = true;
         else if (arg.size() > 1 && arg[0] == '-')
             return usage_error("unknown option '" + arg + "'");
         else
@@ -168,11 +198,13 @@ int run(int argc, char** argv)
     const bool converts_a_picture = command == "to-image" || command == "to-texture";
     if (crop && !converts_a_picture)
         return usage_error("--crop goes only with to-image and to-texture");
+    if (as_shown && command != "from-image")
+        return usage_error("--as-shown goes only with from-image");
 
     if (converts_a_picture || command == "from-image" || command == "from-texture") {
         if (operands != 2)
             return usage_error(command + " takes an input and an output file");
-        return convert_file(command, args[1], args[2], crop);
+        return convert_file(command, args[1], args[2], crop, as_shown);
     }
     if (command == "defaults") {
         if (operands != 1)
