@@ -4,7 +4,11 @@
 # look when they sit in a directory called games), the manuals and the
 # changelog are compressed, and lintian learns why the desktop entries start
 # the demos through env.
-# A plain `cmake --install` keeps bin/ and share/ringtube/.
+# A plain `cmake --install`, and any other package generator, keep bin/ and
+# share/ringtube/.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr")
 if(NOT IS_DIRECTORY "${usr}/bin")
   message(FATAL_ERROR "no staged tree at ${usr}")
