@@ -41,6 +41,9 @@ presser=$!
 
 export HOME="$scratch/home"
 mkdir -p "$HOME"
+# The README's clone command gets this repository instead of the network's.
+export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
+  GIT_CONFIG_VALUE_0="https://ringtube.example.org/ringtube.git"
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
 
