@@ -13,3 +13,9 @@ add_test(NAME install_tree
 add_test(NAME install_package
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh package ${CMAKE_BINARY_DIR})
 set_tests_properties(install_manuals install_tree install_package PROPERTIES LABELS e2e TIMEOUT 300)
+
+# scripts/install-deps with stand-ins for apt-get and its kin: what a newcomer
+# reads while packages are installed, and when they cannot be.
+add_test(NAME install_deps
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_deps_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(install_deps PROPERTIES LABELS e2e TIMEOUT 120)

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# scripts/install-deps as a newcomer meets it, with stand-ins for apt-get,
+# dpkg-query, id and sudo on a PATH of their own: nothing to do is silent, a
+# user without root or sudo is told what to do, a long installation keeps
+# saying where it is (never quiet for 20 seconds), and a failed apt-get shows
+# its last lines.
+# Usage: install_deps_test.sh SOURCE_DIR
+set -uo pipefail
+
+src=$(realpath "$1")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/rt-deps-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "ok - $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAILED - $1"; }
+expect() {  # expect NAME COMMAND...: passes when the command succeeds
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# The tools the script uses, and the stand-ins. Each stand-in reads its part
+# from the FAKE_* variables of a case.
+bin=$scratch/bin
+mkdir -p "$bin"
+for tool in bash env grep fold sed mktemp tail rm cat sleep date seq; do
+  ln -s "$(command -v "$tool")" "$bin/$tool"
+done
+cat >"$bin/dpkg-query" <<'EOF'
+#!/bin/bash
+# Every package installed, except those in FAKE_MISSING.
+for p in $FAKE_MISSING; do [ "$p" = "${@: -1}" ] && exit 1; done
+printf 'install ok installed'
+EOF
+cat >"$bin/id" <<'EOF'
+#!/bin/bash
+echo "${FAKE_UID:-0}"
+EOF
+make_sudo() {
+  printf '%s\n' '#!/bin/bash' 'echo "sudo $1" >>"$FAKE_CALLS"' 'exec "$@"' >"$bin/sudo"
+  chmod +x "$bin/sudo"
+}
+make_sudo
+cat >"$bin/apt-get" <<'EOF'
+#!/bin/bash
+# apt-get's status lines and log lines: FAKE_APT_QUIET seconds of unpacking
+# that stays below the next tenth, then the rest; FAKE_APT_FAIL fails it.
+echo "apt-get $*" >>"$FAKE_CALLS"
+case " $* " in *" update "*) echo "dlstatus:1:0.0:Retrieving file 1 of 1"; exit 0 ;; esac
+echo "0 upgraded, 3 newly installed, 0 to remove and 0 not upgraded."
+echo "Need to get 5 MB of archives."
+echo "dlstatus:1:50.0:Retrieving file 2 of 3"
+echo "pmstatus:dpkg-exec:0.0:Running dpkg"
+for i in $(seq "${FAKE_APT_QUIET:-0}"); do
+  echo "Unpacking thing$i (1.0) ..."
+  echo "pmstatus:thing$i:5.$i:Unpacking thing$i (amd64)"
+  sleep 1
+done
+if [ -n "${FAKE_APT_FAIL:-}" ]; then
+  echo "E: Sub-process /usr/bin/dpkg returned an error code (1)"
+  exit 100
+fi
+echo "pmstatus:thing:100.0:Installed thing (amd64)"
+EOF
+chmod +x "$bin"/dpkg-query "$bin"/id "$bin"/apt-get
+
+# run NAME VAR=VALUE...: install-deps --demos with the stand-ins; each output
+# line stamped with the seconds since the start.
+run() {
+  local name=$1; shift
+  : >"$scratch/calls"
+  env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" "$@" \
+    bash "$src/scripts/install-deps" --demos >"$scratch/$name.out" 2>&1
+  echo $? >"$scratch/$name.status"
+}
+status() { cat "$scratch/$1.status"; }
+out() { cat "$scratch/$1.out"; }
+
+run installed FAKE_MISSING=""
+expect "nothing missing: status 0" [ "$(status installed)" = 0 ]
+expect "nothing missing: says nothing" [ -z "$(out installed)" ]
+expect "nothing missing: apt-get not run" [ ! -s "$scratch/calls" ]
+
+rm "$bin/sudo"
+run nosudo FAKE_MISSING="cmake xvfb" FAKE_UID=1000
+expect "no root, no sudo: status 1" [ "$(status nosudo)" = 1 ]
+expect "no root, no sudo: names the missing packages" grep -q "2 Debian packages are missing: cmake xvfb" "$scratch/nosudo.out"
+expect "no root, no sudo: says to run it as root" grep -q "needs root: run this again as root" "$scratch/nosudo.out"
+expect "no root, no sudo: apt-get not run" [ ! -s "$scratch/calls" ]
+make_sudo
+
+# A stamp for each line, so that quiet spells can be measured.
+stamped() {  # stamped NAME VAR=VALUE...
+  local name=$1; shift
+  : >"$scratch/calls"
+  local start line
+  start=$(date +%s)
+  env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" "$@" \
+    bash "$src/scripts/install-deps" --demos 2>&1 |
+    while IFS= read -r line; do echo "$(($(date +%s) - start)) $line"; done >"$scratch/$name.out"
+  echo "${PIPESTATUS[0]}" >"$scratch/$name.status"
+}
+
+stamped long FAKE_MISSING="cmake" FAKE_UID=1000 FAKE_APT_QUIET=24
+expect "long install through sudo: status 0" [ "$(status long)" = 0 ]
+expect "long install: apt-get run through sudo" grep -qx "sudo env" "$scratch/calls"
+expect "long install: says what it installs and why" grep -q "needed to build and run the demos" "$scratch/long.out"
+expect "long install: passes on the download size" grep -q "Need to get 5 MB of archives$" "$scratch/long.out"
+expect "long install: a line for the download's tenths" grep -q "downloading: 50 % (Retrieving file 2 of 3)" "$scratch/long.out"
+expect "long install: says where it is while no tenth passes" grep -qE "installing: 5 % \(Unpacking thing[0-9]+ \(amd64\)\)" "$scratch/long.out"
+gap=$(awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1 } END { print gap + 0 }' "$scratch/long.out")
+expect "long install: never 20 seconds without a line (longest $gap s)" [ "$gap" -lt 20 ]
+expect "long install: apt-get's own lines are kept out" bash -c "! grep -qF '(1.0) ...' '$scratch/long.out'"
+expect "long install: says it is done" grep -q "install-deps: done in" "$scratch/long.out"
+
+run failed FAKE_MISSING="cmake" FAKE_APT_FAIL=1
+expect "failed apt-get: status 1" [ "$(status failed)" = 1 ]
+expect "failed apt-get: says so" grep -q "apt-get install failed; its last lines" "$scratch/failed.out"
+expect "failed apt-get: shows apt-get's error" grep -q "E: Sub-process /usr/bin/dpkg returned an error code" "$scratch/failed.out"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
