@@ -3,6 +3,7 @@
 #include "fps.h"
 #include "project.h"
 #include "trifill.h"
+#include "zoom.h"
 
 #include <SDL.h>
 #include <getopt.h>
@@ -97,10 +98,19 @@ bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, ui
     return true;
 }
 
-void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes)
+namespace {
+// Frame line y, line_bytes long, onto the screen at scale n.
+void put_line(uint8_t* pixels, size_t pitch, int y, const uint8_t* line, size_t line_bytes, int n)
 {
-    for (int n = 1; n < kBufferHeight; n += 2)
-        std::memcpy(pixels + n * pitch, data + (n / 2) * line_bytes, line_bytes);
+    const int bytes_per_pixel = static_cast<int>(line_bytes / kBufferWidth);
+    zoom_line(pixels + size_t(y) * n * pitch, pitch, line, kBufferWidth, bytes_per_pixel, n);
+}
+}  // namespace
+
+void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes, int n)
+{
+    for (int y = 1; y < kBufferHeight; y += 2)
+        put_line(pixels, pitch, y, data + (y / 2) * line_bytes, line_bytes, n);
 }
 
 void clear_even_lines(uint8_t* frame, size_t line_bytes)
@@ -109,11 +119,11 @@ void clear_even_lines(uint8_t* frame, size_t line_bytes)
         std::memset(frame + n * line_bytes, 0, line_bytes);
 }
 
-void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes)
+void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes, int n)
 {
-    for (int n = 0; n < kBufferHeight; n += 2) {
-        uint8_t* const line = frame + n * line_bytes;
-        std::memcpy(pixels + n * pitch, line, line_bytes);
+    for (int y = 0; y < kBufferHeight; y += 2) {
+        uint8_t* const line = frame + y * line_bytes;
+        put_line(pixels, pitch, y, line, line_bytes, n);
         std::memset(line, 0, line_bytes);
     }
 }

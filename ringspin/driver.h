@@ -21,10 +21,11 @@ constexpr int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
 // The filler and the copies handle 2- and 4-byte pixels only.
 constexpr bool usable_factor(int factor) { return factor == 2 || factor == 4; }
 
-// Whether a surface has room for the 320 x 200 interlaced copies.
-constexpr bool surface_fits(int w, int h, size_t pitch, int factor)
+// Whether a surface has room for the 320 x 200 interlaced copies, each
+// pixel repeated n x n times.
+constexpr bool surface_fits(int w, int h, size_t pitch, int factor, int n = 1)
 {
-    return w >= 320 && h >= 200 && pitch >= size_t{320} * factor;
+    return w >= 320 * n && h >= 200 * n && pitch >= size_t{320} * n * factor;
 }
 
 constexpr int kPictureWidth = 320;
@@ -42,12 +43,15 @@ uint16_t read_word(std::FILE* f);
 bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data);
 
 // The interlace. Screen lines are pitch bytes apart, picture and buffer
-// lines line_bytes apart.
+// lines line_bytes apart. At a scale n above 1, line y of the 320 x 200
+// frame is screen lines n * y to n * y + n - 1, each pixel repeated n times.
 // Picture line k goes to screen line 2k + 1 (lines 1, 3, ..., 199).
-void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes);
+void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes,
+                        int n = 1);
 // Zeroes the even lines of the frame: the only ones the filler paints and
 // the copy reads, so the odd ones may keep whatever they hold.
 void clear_even_lines(uint8_t* frame, size_t line_bytes);
 // Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198),
 // and is then cleared for the next frame, while it is still in the cache.
-void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes);
+void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes,
+                               int n = 1);

@@ -6,6 +6,7 @@
 #include "fps.h"
 #include "main.h"
 #include "trifill.h"
+#include "watch.h"
 #include "xutils.h"
 
 #include <SDL.h>
@@ -50,7 +51,7 @@ void load_background(int factor)
     trifill = factor == 2 ? trifill16 : trifill32;
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {
-        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes);
+        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes, scale);
         SDL_UnlockSurface(screen);
     }
     std::fclose(fichier);
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
         break;
     }
 
+    const watch_request watch = read_watch_request();
+    set_fps_limit(watch.fps);
+    scale = watch.scale;
+
     init_3d();
     init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle);
     const int factor = bytes_per_pixel(depth);
@@ -80,10 +85,10 @@ int main(int argc, char** argv)
     }
     // A surface with shorter lines than it claims would take the copies
     // past its end (seen with a 15-bit mode of a dummy driver).
-    if (!surface_fits(screen->w, screen->h, screen->pitch, factor)) {
+    if (!surface_fits(screen->w, screen->h, screen->pitch, factor, scale)) {
         close_x();
         std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n",
-                     kBufferWidth, kBufferHeight);
+                     kBufferWidth * scale, kBufferHeight * scale);
         std::exit(1);
     }
     load_background(factor);
@@ -97,11 +102,12 @@ int main(int argc, char** argv)
         refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes);
+            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes, scale);
             SDL_UnlockSurface(screen);
         } else {
             clear_even_lines(buffer, line_bytes);
         }
+        pace_fps();
         SDL_Flip(screen);
     }
 

@@ -5,9 +5,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
 }
@@ -15,23 +12,17 @@ constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
     start_video();
-    screen = SDL_SetVideoMode(W, H, bpp, kModeFlags);
+    const int n = mode_scale(W, H);
+    screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
     if (screen == nullptr)
         fail_display();
     SDL_WM_SetCaption(Name, Name);
 
     depth = screen->format->BitsPerPixel;
-    const int factor = screen->format->BytesPerPixel;
     width = screen->w;
     height = screen->h;
-    // Lives until the process ends; nothing frees it.
-    buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H, factor));
-    if (buffer == nullptr) {
-        SDL_Quit();
-        std::fprintf(stderr, "Error: cannot allocate the %d x %d frame buffer (%d bytes a pixel)\n",
-                     W, H, factor);
-        std::exit(1);
-    }
+    // The frame at its own size, whatever the scale.
+    buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
 
     filter_events();
     return depth;

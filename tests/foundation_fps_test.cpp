@@ -1,14 +1,17 @@
-// The run report, with SDL's millisecond clock replaced by the test's own.
+// The run report, with SDL's millisecond clock replaced by the test's own,
+// and the turns of paced frames.
 #include "fps.h"
 #include "xutils.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 Uint32 fake_ticks = 0;
@@ -112,4 +115,28 @@ TEST(RunReport, ManualsShowTheNoFrameValueAsPrinted)
             shown.replace(k, 2, "-");  // troff's escaped minus
         EXPECT_EQ(shown, value) << manual;
     }
+}
+
+TEST(FramePacing, TurnsKeepTheirScheduleAndALateFrameDoesNotHurryTheRest)
+{
+    // A simulated run at one frame per 1000 ns: each frame takes 100 ns to
+    // draw, frame 5 takes 3500, and every wait ends 30 ns after its turn.
+    constexpr int64_t kPeriod = 1000;
+    constexpr int64_t kOversleep = 30;
+    int64_t clock = 0;
+    int64_t last = 0;
+    std::vector<int64_t> shown;
+    for (int k = 1; k <= 10; ++k) {
+        clock += k == 5 ? 3500 : 100;
+        last = next_turn(last, kPeriod, clock);
+        clock = std::max(clock, last) + kOversleep;
+        shown.push_back(clock);
+    }
+    // On schedule: the late wake-ups do not add up.
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(shown[k - 1], k * kPeriod + kOversleep) << "frame " << k;
+    // Frame 5 goes as soon as it is drawn; the turns start again from it.
+    EXPECT_EQ(shown[4], shown[3] + 3500 + kOversleep);
+    for (int k = 6; k <= 10; ++k)
+        EXPECT_EQ(shown[k - 1] - shown[k - 2], kPeriod) << "frame " << k;
 }

@@ -5,6 +5,7 @@
 #include "fps.h"
 #include "main.h"
 #include "texture.h"
+#include "watch.h"
 #include "xutils.h"
 
 #include <cstdio>
@@ -26,8 +27,11 @@ void refuse_depth()
 
 int main(int /*argc*/, char** argv)
 {
-    camera_state camera;
+    const watch_request watch = read_watch_request();
+    set_fps_limit(watch.fps);
+    scale = watch.scale;
 
+    camera_state camera;
     init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0]);
     if (depth != kDepth)
         refuse_depth();
@@ -53,6 +57,7 @@ int main(int /*argc*/, char** argv)
         do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         refresh();
+        pace_fps();
         update_x();
         next_fps();
     }

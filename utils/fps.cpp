@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 uint8_t optfps = 0;
 
@@ -14,12 +15,57 @@ namespace {
 uint32_t time_begin = 0;
 uint32_t time_end = 0;
 uint32_t loops = 0;
+
+constexpr int64_t kNanoseconds = 1000000000;
+int64_t period = 0;     // of the frame rate limit; 0 for none
+int64_t last_turn = 0;  // when the frame before was let through
+
+int64_t monotonic_now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * kNanoseconds + t.tv_nsec;
+}
+
+// An absolute deadline: oversleeping one frame does not delay the next.
+void sleep_until(int64_t when)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(when / kNanoseconds);
+    t.tv_nsec = static_cast<long>(when % kNanoseconds);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+}  // namespace
+
+void set_fps_limit(int frames_per_second)
+{
+    period = frames_per_second > 0 ? kNanoseconds / frames_per_second : 0;
+}
+
+int64_t next_turn(int64_t last, int64_t step, int64_t now)
+{
+    const int64_t due = last + step;
+    return due > now ? due : now;
+}
+
+void pace_fps()
+{
+    if (period == 0)
+        return;
+    const int64_t now = monotonic_now();
+    last_turn = next_turn(last_turn, period, now);
+    if (last_turn > now)
+        sleep_until(last_turn);
 }
 
 void init_fps()
 {
     time_begin = SDL_GetTicks();
     loops = 0;
+    // Taken after the ticks, so that the first frame's turn is a whole
+    // period after the start of the measurement.
+    last_turn = monotonic_now();
 }
 
 void next_fps()

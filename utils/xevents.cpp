@@ -1,5 +1,6 @@
 // Parts of the display layer that do not depend on the variant.
 #include "xevents.h"
+#include "watch.h"
 #include "xutils.h"
 
 #include <SDL.h>
@@ -121,4 +122,26 @@ int event_x()
 void close_x()
 {
     SDL_Quit();
+}
+
+int mode_scale(int W, int H)
+{
+    if (scale == kAutoScale) {
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        scale = info != nullptr ? fitting_scale(info->current_w, info->current_h, W, H) : 1;
+    }
+    return scale;
+}
+
+uint8_t* alloc_frame(int W, int H, int bytes_per_pixel)
+{
+    // Lives until the process ends; nothing frees it.
+    auto* frame = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H, bytes_per_pixel));
+    if (frame == nullptr) {
+        SDL_Quit();
+        std::fprintf(stderr, "Error: cannot allocate the %d x %d frame buffer (%d bytes a pixel)\n",
+                     W, H, bytes_per_pixel);
+        std::exit(1);
+    }
+    return frame;
 }

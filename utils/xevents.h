@@ -2,6 +2,8 @@
 // filter and the event gate.
 #pragma once
 
+#include <cstdint>
+
 // Writes the "cannot connect" lines on standard error and exits with status 1.
 [[noreturn]] void fail_display();
 
@@ -12,3 +14,13 @@ void start_video();
 
 // Lets only key presses and quit requests into SDL's event queue.
 void filter_events();
+
+// The scale of the mode for a W x H frame: scale as set, or for auto the
+// largest that fits the screen SDL reports before any mode is set. Stores
+// it in scale. Call after SDL_Init.
+int mode_scale(int W, int H);
+
+// A zero-filled frame of W x H pixels of bytes_per_pixel bytes, for the
+// renderer; it lives until the process ends. Exits with status 1, SDL shut
+// down, when there is no memory for it.
+uint8_t* alloc_frame(int W, int H, int bytes_per_pixel);

@@ -7,3 +7,4 @@ int depth = 0;
 int width = 0;
 int height = 0;
 uint8_t* buffer = nullptr;
+int scale = 1;

@@ -1,26 +1,63 @@
 // Display layer, surface variant: the renderer draws straight into the
-// surface's own pixels and update_x presents them.
+// surface's own pixels and update_x presents them. At a scale above 1 the
+// renderer draws into a frame of its own size instead, and update_x widens
+// it onto the surface first.
 #include "xutils.h"
 #include "xevents.h"
+#include "zoom.h"
 
 #include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+int frame_w = 0;  // the frame's own size, as asked of init_x
+int frame_h = 0;
+
+bool surface_holds(const SDL_Surface* s, int w, int h)
+{
+    return s->w >= w && s->h >= h &&
+           static_cast<size_t>(s->pitch) >= static_cast<size_t>(w) * s->format->BytesPerPixel;
+}
+}  // namespace
 
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
     start_video();
-    screen = SDL_SetVideoMode(W, H, bpp, SDL_HWPALETTE);
+    const int n = mode_scale(W, H);
+    screen = SDL_SetVideoMode(W * n, H * n, bpp, SDL_HWPALETTE);
     if (screen == nullptr)
         fail_display();
     SDL_WM_SetCaption(Name, Name);
     filter_events();
     width = screen->w;
     height = screen->h;
-    buffer = static_cast<uint8_t*>(screen->pixels);
     depth = screen->format->BitsPerPixel;
+    if (n == 1) {
+        buffer = static_cast<uint8_t*>(screen->pixels);
+        return depth;
+    }
+    if (!surface_holds(screen, W * n, H * n)) {
+        SDL_Quit();
+        std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n", W * n, H * n);
+        std::exit(1);
+    }
+    frame_w = W;
+    frame_h = H;
+    buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
     return depth;
 }
 
 void update_x()
 {
+    // A frame that cannot be widened this time leaves the last one on the
+    // surface, as a failed lock does in the torus driver.
+    if (scale > 1 && SDL_LockSurface(screen) == 0) {
+        const int bytes = screen->format->BytesPerPixel;
+        zoom_frame(static_cast<uint8_t*>(screen->pixels), screen->pitch, buffer,
+                   static_cast<size_t>(frame_w) * bytes, frame_w, frame_h, bytes, scale);
+        SDL_UnlockSurface(screen);
+    }
     SDL_UpdateRect(screen, 0, 0, 0, 0);
 }

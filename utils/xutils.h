@@ -14,6 +14,11 @@ extern int depth;            // bits per pixel of screen
 extern int width;            // surface width in pixels
 extern int height;           // surface height in pixels
 extern uint8_t* buffer;      // first byte of the memory the renderer draws into
+// Screen pixels each way per frame pixel, set before init_x (1 unless the
+// user asks for more): the mode is scale times the size asked, while buffer
+// keeps the frame's own size. 0 (auto) makes init_x take the largest scale
+// that fits the screen.
+extern int scale;
 
 // Opens a W x H mode at bpp bits per pixel (0: the display's depth) titled
 // Name. X and Y are ignored. Returns the depth obtained; exits with status 1

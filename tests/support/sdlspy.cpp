@@ -1,7 +1,8 @@
 // A library the tests preload into the real programs to watch and steer their
-// SDL calls: it captures presented frames, ends a run after a number of
-// frames, forces the depth asked of SDL, and fails chosen allocations and
-// the surface lock of a chosen frame.
+// SDL calls: it captures presented frames, logs when each is presented, ends
+// a run after a number of frames, forces the depth asked of SDL, makes up the
+// size of the screen, and fails chosen allocations and the surface lock of a
+// chosen frame.
 // Settings come from SPY_* environment variables of the test.
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 extern "C" void* __libc_calloc(size_t nmemb, size_t size);
@@ -63,8 +65,25 @@ void capture(SDL_Surface* s, long n)
     std::fclose(f);
 }
 
+// Appends the monotonic time of the present, in nanoseconds, to the file
+// SPY_FRAME_TIMES: one line a frame.
+void log_time()
+{
+    static std::FILE* times = [] {
+        const char* path = std::getenv("SPY_FRAME_TIMES");
+        return path != nullptr ? std::fopen(path, "w") : nullptr;
+    }();
+    if (times == nullptr)
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(times, "%lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    std::fflush(times);
+}
+
 void presented(SDL_Surface* s)
 {
+    log_time();
     ++frame_count;
     capture(s, frame_count);
     const long quit_after = env_long("SPY_QUIT_AFTER", 0);
@@ -86,6 +105,22 @@ SDL_Surface* SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags)
         w, h, static_cast<int>(env_long("SPY_FORCE_BPP", bpp)), flags);
     inside_sdl = false;
     return s;
+}
+
+// The screen's size as SPY_SCREEN ("1024x768") has it, instead of the
+// display's.
+const SDL_VideoInfo* SDL_GetVideoInfo()
+{
+    const SDL_VideoInfo* info = real<const SDL_VideoInfo* (*)()>("SDL_GetVideoInfo")();
+    const char* size = std::getenv("SPY_SCREEN");
+    int w = 0, h = 0;
+    if (info == nullptr || size == nullptr || std::sscanf(size, "%dx%d", &w, &h) != 2)
+        return info;
+    static SDL_VideoInfo made_up;
+    made_up = *info;
+    made_up.current_w = w;
+    made_up.current_h = h;
+    return &made_up;
 }
 
 int SDL_Flip(SDL_Surface* s)

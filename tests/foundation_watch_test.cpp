@@ -1,0 +1,114 @@
+// What users may ask through RINGTUBE_FPS and RINGTUBE_SCALE, the scale that
+// fits a screen, and the widened copy of a frame.
+#include "watch.h"
+#include "zoom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+TEST(WatchRequest, ValuesOfBothVariables)
+{
+    struct Case {
+        const char* text;  // nullptr: not set
+        bool fps_ok;
+        int fps;
+        bool scale_ok;
+        int scale;
+    } cases[] = {
+        {nullptr, true, 0, true, 1},
+        {"", true, 0, true, 1},
+        {"1", true, 1, true, 1},
+        {"8", true, 8, true, 8},
+        {"060", true, 60, false, 0},
+        {"1000", true, 1000, false, 0},
+        {"auto", false, 0, true, kAutoScale},
+        {"0", false, 0, false, 0},
+        {"9", true, 9, false, 0},
+        {"1001", false, 0, false, 0},
+        {"99999999999999999999", false, 0, false, 0},
+        {"-1", false, 0, false, 0},
+        {"+2", false, 0, false, 0},
+        {" 2", false, 0, false, 0},
+        {"2 ", false, 0, false, 0},
+        {"2.5", false, 0, false, 0},
+        {"1e2", false, 0, false, 0},
+        {"0x10", false, 0, false, 0},
+        {"AUTO", false, 0, false, 0},
+        {"auto2", false, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "(unset)" : c.text);
+        int fps = -1;
+        EXPECT_EQ(parse_frame_rate(c.text, fps), c.fps_ok);
+        if (c.fps_ok) {
+            EXPECT_EQ(fps, c.fps);
+        }
+        int scale = -1;
+        EXPECT_EQ(parse_scale(c.text, scale), c.scale_ok);
+        if (c.scale_ok) {
+            EXPECT_EQ(scale, c.scale);
+        }
+    }
+}
+
+TEST(WatchRequest, LargestScaleThatFitsTheScreen)
+{
+    struct Case {
+        int screen_w, screen_h, w, h, scale;
+    } cases[] = {
+        {1024, 768, 320, 200, 3},   // the width decides
+        {1024, 768, 256, 257, 2},   // the height decides
+        {1920, 1080, 256, 257, 4},
+        {959, 768, 320, 200, 2},    // one pixel short of 3
+        {960, 600, 320, 200, 3},    // exactly 3
+        {300, 200, 320, 200, 1},    // smaller than the picture
+        {7680, 4320, 320, 200, 8},  // no more than 8
+        {0, 0, 320, 200, 1},        // size unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitting_scale(c.screen_w, c.screen_h, c.w, c.h), c.scale)
+            << c.screen_w << "x" << c.screen_h << " for " << c.w << "x" << c.h;
+}
+
+namespace {
+// Pixel (x, y) of a w x h frame of 2- or 4-byte pixels.
+uint32_t pixel_of(int x, int y, int bytes)
+{
+    const uint32_t v = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u) + 1;
+    return bytes == 2 ? (v & 0xFFFF) | 1 : v | 1;
+}
+}  // namespace
+
+TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
+{
+    constexpr int kW = 37, kH = 5;  // odd sizes: no whole vectors
+    constexpr uint8_t kUntouched = 0xA5;
+    for (int bytes : {2, 4})
+        for (int n = 1; n <= kMaxScale; ++n) {
+            SCOPED_TRACE("bytes " + std::to_string(bytes) + ", n " + std::to_string(n));
+            const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
+            std::vector<uint8_t> src(src_pitch * kH, 0);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const uint32_t p = pixel_of(x, y, bytes);
+                    std::memcpy(&src[y * src_pitch + x * bytes], &p, bytes);
+                }
+            const size_t pitch = size_t{kW} * n * bytes + 10;
+            std::vector<uint8_t> dst(pitch * kH * n + 16, kUntouched);
+            zoom_frame(dst.data(), pitch, src.data(), src_pitch, kW, kH, bytes, n);
+            for (size_t i = 0; i < dst.size(); ++i) {
+                const size_t row = i / pitch, col = i % pitch;
+                if (row >= size_t{kH} * n || col >= size_t{kW} * n * bytes) {
+                    ASSERT_EQ(dst[i], kUntouched) << "byte " << col << " of line " << row;
+                    continue;
+                }
+                const int x = static_cast<int>(col / bytes) / n, y = static_cast<int>(row) / n;
+                uint32_t want = pixel_of(x, y, bytes);
+                uint8_t want_byte;
+                std::memcpy(&want_byte, reinterpret_cast<uint8_t*>(&want) + col % bytes, 1);
+                ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / bytes << ", " << row << ")";
+            }
+        }
+}

@@ -1,0 +1,83 @@
+// The RINGTUBE_FPS and RINGTUBE_SCALE variables.
+#include "watch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+constexpr const char* kFpsVariable = "RINGTUBE_FPS";
+constexpr const char* kScaleVariable = "RINGTUBE_SCALE";
+
+bool unset(const char* text)
+{
+    return text == nullptr || *text == '\0';
+}
+
+// Decimal digits only, no sign, no spaces, value lo to hi.
+bool parse_whole(const char* text, int lo, int hi, int& value)
+{
+    long v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (*p - '0');
+        if (v > hi)  // stops before the sum can grow out of range
+            return false;
+    }
+    if (*text == '\0' || v < lo)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+[[noreturn]] void refuse(const char* variable, const char* value, const std::string& allowed)
+{
+    std::fprintf(stderr, "Error: %s='%s' is not allowed: give %s\n", variable, value, allowed.c_str());
+    std::exit(1);
+}
+}  // namespace
+
+bool parse_frame_rate(const char* text, int& fps)
+{
+    if (unset(text)) {
+        fps = 0;
+        return true;
+    }
+    return parse_whole(text, 1, kMaxFrameRate, fps);
+}
+
+bool parse_scale(const char* text, int& scale)
+{
+    if (unset(text)) {
+        scale = 1;
+        return true;
+    }
+    if (std::strcmp(text, "auto") == 0) {
+        scale = kAutoScale;
+        return true;
+    }
+    return parse_whole(text, 1, kMaxScale, scale);
+}
+
+int fitting_scale(int screen_w, int screen_h, int w, int h)
+{
+    if (screen_w <= 0 || screen_h <= 0 || w <= 0 || h <= 0)
+        return 1;
+    return std::clamp(std::min(screen_w / w, screen_h / h), 1, kMaxScale);
+}
+
+watch_request read_watch_request()
+{
+    watch_request r;
+    const char* fps = std::getenv(kFpsVariable);
+    if (!parse_frame_rate(fps, r.fps))
+        refuse(kFpsVariable, fps,
+               "a whole number of frames a second from 1 to " + std::to_string(kMaxFrameRate));
+    const char* scale = std::getenv(kScaleVariable);
+    if (!parse_scale(scale, r.scale))
+        refuse(kScaleVariable, scale, "a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto");
+    return r;
+}
