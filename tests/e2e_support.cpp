@@ -65,6 +65,25 @@ void write_picture(const std::string& path, uint16_t (*word)(int x, int y), size
     std::ofstream(path, std::ios::binary) << data;
 }
 
+uint16_t texel_of(int u, int v)
+{
+    return static_cast<uint16_t>((v * 128 + u) * 40503u >> 3);
+}
+
+std::string scratch_with_texture()
+{
+    const std::string dir = temp_dir();
+    std::string bytes;
+    for (int v = 0; v < 128; ++v)
+        for (int u = 0; u < 128; ++u) {
+            const uint16_t t = texel_of(u, v);
+            bytes.push_back(static_cast<char>(t & 0xFF));  // least significant byte first
+            bytes.push_back(static_cast<char>(t >> 8));
+        }
+    std::ofstream(dir + "/texture.data", std::ios::binary) << bytes;
+    return dir;
+}
+
 uint32_t captured_frame::at(int x, int y) const
 {
     const uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * bytes_per_pixel];

@@ -39,6 +39,11 @@ double expect_report(const std::string& out, const std::string& prog, const std:
 // a short file when bytes < 64000.
 void write_picture(const std::string& path, uint16_t (*word)(int x, int y), size_t bytes = 64000);
 
+// A texel that tells its row and column apart from every other.
+uint16_t texel_of(int u, int v);
+// A fresh directory holding a texture.data made of texel_of.
+std::string scratch_with_texture();
+
 // A frame the spy captured: the surface as SDL had it when it was presented.
 struct captured_frame {
     int w = 0, h = 0, bytes_per_pixel = 0;

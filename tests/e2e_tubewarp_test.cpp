@@ -9,32 +9,11 @@
 
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A texel that tells its row and column apart from every other.
-uint16_t texel_of(int u, int v)
-{
-    return static_cast<uint16_t>((v * 128 + u) * 40503u >> 3);
-}
-
-std::string scratch_with_texture()
-{
-    const std::string dir = temp_dir();
-    std::string bytes;
-    for (int v = 0; v < 128; ++v)
-        for (int u = 0; u < 128; ++u) {
-            const uint16_t t = texel_of(u, v);
-            bytes.push_back(static_cast<char>(t & 0xFF));  // least significant byte first
-            bytes.push_back(static_cast<char>(t >> 8));
-        }
-    std::ofstream(dir + "/texture.data", std::ios::binary) << bytes;
-    return dir;
-}
 
 // Lines 1 to 256 of frame n as the engine draws them with that texture.
 std::vector<uint16_t> engine_picture(int frames)
