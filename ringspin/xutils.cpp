@@ -15,7 +15,7 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
     const int n = mode_scale(W, H);
     screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
     if (screen == nullptr)
-        fail_display();
+        fail_video_mode(W * n, H * n);
     SDL_WM_SetCaption(Name, Name);
 
     depth = screen->format->BitsPerPixel;

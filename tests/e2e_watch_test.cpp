@@ -194,3 +194,16 @@ TEST_P(WatchRuntime, AutoScaleOnAnXServerFillsItsScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuntimes, WatchRuntime, ::testing::Values(0, 1), runtime_name);
+
+TEST(WatchVariables, AScaleTheFullScreenCannotHaveIsNamed)
+{
+    // The classic library opens no full-screen mode larger than the screen;
+    // the layer over SDL2 opens a window of that size instead.
+    xserver x(24, 1024, 768);
+    ASSERT_TRUE(x.ok());
+    const run_result r = run({kRingspin}, x_env(kRuntimes[0], x.display(), {{"RINGTUBE_SCALE", "8"}}),
+                             scratch_with_picture());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: the display has no 2560 x 1600 mode for RINGTUBE_SCALE (scale 8): try a smaller scale\n");
+}

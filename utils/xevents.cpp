@@ -104,6 +104,17 @@ void start_video()
         fail_display();
 }
 
+void fail_video_mode(int w, int h)
+{
+    if (scale == 1)
+        fail_display();
+    SDL_Quit();
+    std::fprintf(stderr,
+                 "Error: the display has no %d x %d mode for RINGTUBE_SCALE (scale %d): try a smaller scale\n",
+                 w, h, scale);
+    std::exit(1);
+}
+
 void filter_events()
 {
     for (int type = 0; type < kEventTypes; ++type)

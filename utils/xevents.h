@@ -12,6 +12,11 @@
 // quit request does.
 void start_video();
 
+// SDL_SetVideoMode gave no w x h mode: at scale 1 the display is taken to be
+// missing, as fail_display says; at a larger scale the message says which
+// size could not be had and exits with status 1.
+[[noreturn]] void fail_video_mode(int w, int h);
+
 // Lets only key presses and quit requests into SDL's event queue.
 void filter_events();
 

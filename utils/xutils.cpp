@@ -28,7 +28,7 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
     const int n = mode_scale(W, H);
     screen = SDL_SetVideoMode(W * n, H * n, bpp, SDL_HWPALETTE);
     if (screen == nullptr)
-        fail_display();
+        fail_video_mode(W * n, H * n);
     SDL_WM_SetCaption(Name, Name);
     filter_events();
     width = screen->w;
