@@ -102,7 +102,8 @@ int main(int argc, char** argv)
         refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes, scale);
+            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes,
+                                      scale);
             SDL_UnlockSurface(screen);
         } else {
             clear_even_lines(buffer, line_bytes);
