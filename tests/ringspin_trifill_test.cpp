@@ -1,6 +1,8 @@
-// The flat triangle filler at both depths: which pixels of which even lines
-// a triangle gets, the colour packings, and that no vertex, however far
-// outside the 320 x 200 buffer, makes it write anywhere else.
+// The flat triangle filler at both depths and on every engine path the CPU
+// has (each path stores its spans its own way): which pixels of which even
+// lines a triangle gets, spans of every length, the colour packings, and that
+// no vertex, however far outside the 320 x 200 buffer, makes it write
+// anywhere else.
 #include "engine_path.h"
 #include "trifill.h"
 #include "xutils.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -127,7 +130,24 @@ struct shape_case {
     std::vector<run> painted;
 };
 
-TEST(TorusTrifill, PaintsTheEvenLinesOfTheTable)
+// Every test below runs once per engine path; a path this CPU lacks is
+// reported as skipped.
+class TorusTrifill : public ::testing::TestWithParam<engine_path> {
+protected:
+    void SetUp() override
+    {
+        if (!engine_path_available(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the instructions of the " << engine_path_name(GetParam()) << " path";
+        before_ = current_engine_path();
+        ASSERT_TRUE(set_engine_path(GetParam()));
+    }
+    void TearDown() override { set_engine_path(before_); }
+
+private:
+    engine_path before_ = engine_path::scalar;
+};
+
+TEST_P(TorusTrifill, PaintsTheEvenLinesOfTheTable)
 {
     const shape_case cases[] = {
         {"all on one line", {10, 10}, {100, 10}, {50, 10}, {}},
@@ -152,24 +172,15 @@ TEST(TorusTrifill, PaintsTheEvenLinesOfTheTable)
          {20, 15}, {10, 5}, {30, 5},
          {{6, 10, 29}, {8, 12, 27}, {10, 14, 25}, {12, 16, 23}, {14, 18, 21}}},
     };
-    // Every path the CPU has, each with its own span stores.
-    const engine_path before = current_engine_path();
-    for (engine_path path : kEnginePaths) {
-        if (!set_engine_path(path))
-            continue;
-        for (const filler& f : kFillers) {
-            for (const auto& c : cases) {
-                EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted)
-                    << engine_path_name(path) << ", " << f.name << ": " << c.what;
-                EXPECT_EQ(draw_as_list(f, c.a, c.b, c.c), c.painted)
-                    << engine_path_name(path) << ", " << f.name << " in a list: " << c.what;
-            }
+    for (const filler& f : kFillers) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted) << f.name << ": " << c.what;
+            EXPECT_EQ(draw_as_list(f, c.a, c.b, c.c), c.painted) << f.name << " in a list: " << c.what;
         }
     }
-    set_engine_path(before);
 }
 
-TEST(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
+TEST_P(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
 {
     std::vector<std::array<vertex, 3>> triangles = {
         {{{20, 5}, {10, 15}, {31, 16}}},
@@ -196,7 +207,7 @@ TEST(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
     }
 }
 
-TEST(TorusTrifill, PacksTheColourOnceForEachDepth)
+TEST_P(TorusTrifill, PacksTheColourOnceForEachDepth)
 {
     const struct {
         uint8_t r, g, b;
@@ -256,7 +267,7 @@ void reference_fill(int x1, int y1, int x2, int y2, int x3, int y3)
     while (yy < y3) { span(yy, xx1, xx2); yy += 2; xx1 += pente1 + pente1; xx2 += pente3 + pente3; }
 }
 
-TEST(TorusTrifill, ClippingKeepsThePixelsThatLieInside)
+TEST_P(TorusTrifill, ClippingKeepsThePixelsThatLieInside)
 {
     // Triangles reaching up to 480 pixels beyond every side of the buffer,
     // replayable by number.
@@ -279,7 +290,7 @@ TEST(TorusTrifill, ClippingKeepsThePixelsThatLieInside)
     }
 }
 
-TEST(TorusTrifill, ExactSlopesAcrossEachSideOfTheBuffer)
+TEST_P(TorusTrifill, ExactSlopesAcrossEachSideOfTheBuffer)
 {
     // Slopes of 1, -1 and 0 step without rounding, so the runs are plain.
     auto expected = [](int y_from, int y_to, auto first, auto last) {
@@ -306,7 +317,70 @@ TEST(TorusTrifill, ExactSlopesAcrossEachSideOfTheBuffer)
             EXPECT_EQ(draw(f, c.a, c.b, c.c), c.painted) << f.name << ": " << c.what;
 }
 
-TEST(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
+// One span of every length up to past the width of the buffer, inside it, at
+// both of its sides and beyond them, either way round, on lines from top to
+// bottom, through the single filler and the list (which draws triangles well
+// inside the buffer with code of its own). A flat top on line y with its third
+// corner two lines below the first paints exactly the columns between the
+// two top corners on line y, clipped to the buffer, and nothing else.
+TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
+{
+    constexpr int kLongest = kBufferWidth + 40;
+    const std::vector<uint8_t> blank(size_t(kPixels) * 4, 0);
+    for (const filler& f : kFillers) {
+        const size_t frame_bytes = size_t(kPixels) * f.bytes;
+        prepare(f, 0);
+        int failures = 0;
+        for (int length = 1; length <= kLongest && failures < 5; ++length) {
+            const int starts[] = {1, kBufferWidth - 1 - length, 0, kBufferWidth - length, -7,
+                                  kBufferWidth - length + 9, 1 - length, kBufferWidth - 1, -length, -length / 2};
+            for (size_t n = 0; n < std::size(starts); ++n) {
+                const int left = starts[n];
+                const int right = left + length - 1;
+                const int y = 2 * int((size_t(length) * 7 + n) % (kBufferHeight / 2));
+                const int first = std::max(left, 0), last = std::min(right, kBufferWidth - 1);
+                for (const bool reversed : {false, true}) {
+                    for (const bool as_list : {false, true}) {
+                        const vertex a{reversed ? right : left, y}, b{reversed ? left : right, y}, c{a.x, y + 2};
+                        if (as_list) {
+                            const trifill_fn before = trifill;
+                            trifill = f.fill;
+                            const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
+                            trifill_list(&t, 1);
+                            trifill = before;
+                        } else {
+                            f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
+                        }
+                        int wrong = 0;
+                        for (int x = 0; x < kBufferWidth; ++x)
+                            wrong += (pixel(f, x, y) != 0) != (x >= first && x <= last);
+                        // A store past either end of the line lands on an odd line
+                        // next to it; the whole frame is checked once per length.
+                        const size_t line_bytes = size_t(kBufferWidth) * f.bytes;
+                        uint8_t* const line = buffer + size_t(y) * line_bytes;
+                        std::memset(line, 0, line_bytes);
+                        const bool clean = std::memcmp(line - (y > 0 ? line_bytes : 0), blank.data(),
+                                                       (y > 0 ? 3 : 2) * line_bytes) == 0;
+                        if (wrong != 0 || !clean) {
+                            ADD_FAILURE() << f.name << (as_list ? " in a list" : "") << ": span " << a.x << " to "
+                                          << b.x << " on line " << y << ": " << wrong << " wrong pixels on the line"
+                                          << (clean ? "" : ", and writes elsewhere");
+                            ++failures;
+                            prepare(f, 0);
+                        }
+                    }
+                }
+            }
+            if (std::memcmp(buffer, blank.data(), frame_bytes) != 0 || !guards_intact(f)) {
+                ADD_FAILURE() << f.name << ": spans of " << length << " pixels wrote outside their lines";
+                ++failures;
+                prepare(f, 0);
+            }
+        }
+    }
+}
+
+TEST_P(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
 {
     constexpr int kMin = INT_MIN, kMax = INT_MAX;
     const struct {
@@ -342,7 +416,7 @@ TEST(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
     }
 }
 
-TEST(TorusTrifill, OddLinesAreNeverWritten)
+TEST_P(TorusTrifill, OddLinesAreNeverWritten)
 {
     std::mt19937 random(11);
     std::uniform_int_distribution<int> near(-2000, 2000);
@@ -363,6 +437,11 @@ TEST(TorusTrifill, OddLinesAreNeverWritten)
         EXPECT_EQ(written, 0) << f.name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kEnginePaths),
+                         [](const ::testing::TestParamInfo<engine_path>& info) {
+                             return std::string(engine_path_name(info.param));
+                         });
 
 TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)
 {
