@@ -4,8 +4,8 @@
 // floor, and the straightforward engine over the same frames (clear, refresh,
 // copy). A summary of the ratios is printed at the end.
 #include "3d.h"
+#include "cpu_path.h"
 #include "driver.h"
-#include "engine_path.h"
 #include "main.h"
 #include "torus_reference.h"
 #include "trifill.h"
@@ -67,7 +67,7 @@ void BM_Frame(benchmark::State& state)
         copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
         benchmark::ClobberMemory();
     }
-    state.SetLabel(engine_path_name(current_engine_path()));
+    state.SetLabel(cpu_path_name(current_cpu_path()));
 }
 
 void BM_ReferenceFrame(benchmark::State& state)

@@ -3,8 +3,8 @@
 // straightforward engine and the floor of merely writing the picture. All run
 // over the same stretch of the flight; a summary gives the ratios.
 #include "camera.h"
+#include "cpu_path.h"
 #include "main.h"
-#include "tube_path.h"
 #include "tube_reference.h"
 #include "xutils.h"
 
@@ -73,12 +73,12 @@ const std::vector<grid_set>& grid_sets()
 
 bool select_path(benchmark::State& state)
 {
-    const tube_path p = static_cast<tube_path>(state.range(0));
-    if (!use_tube_path(p)) {
+    const cpu_path p = static_cast<cpu_path>(state.range(0));
+    if (!set_cpu_path(p)) {
         state.SkipWithError("instruction set not supported");
         return false;
     }
-    state.SetLabel(tube_path_name(p));
+    state.SetLabel(cpu_path_name(p));
     return true;
 }
 
@@ -267,7 +267,7 @@ void BM_FrameVersusReference(benchmark::State& state)
 
 void paths(benchmark::internal::Benchmark* b)
 {
-    for (tube_path p : kTubePaths)
+    for (cpu_path p : kCpuPaths)
         b->Arg(static_cast<int>(p));
 }
 
@@ -314,29 +314,29 @@ public:
         const double floor_copy = get("BM_FloorMemcpy");
         std::printf("\nTube engine frame, frames 1-%d (medians when repeated):\n", kFrames);
         std::printf("  %-10s %10.2f us\n", "reference", ref / 1000);
-        for (tube_path p : kTubePaths) {
+        for (cpu_path p : kCpuPaths) {
             const double t = get("BM_Frame/" + std::to_string(static_cast<int>(p)));
             if (t <= 0)
                 continue;
             std::printf("  %-10s %10.2f us   speed-up x%.2f   %.2f x memset floor   %.2f x memcpy floor\n",
-                        tube_path_name(p), t / 1000, ref / t, t / floor_set, t / floor_copy);
+                        cpu_path_name(p), t / 1000, ref / t, t / floor_set, t / floor_copy);
         }
         std::printf("  stages (reference / fastest): camera %.2f us, do_precalc %.2f / %.2f us, "
                     "refresh %.2f / %.2f us (grid copy %.2f us included)\n",
                     get("BM_CameraStep") / 1000, get("BM_ReferencePrecalc") / 1000,
-                    get("BM_Precalc/" + std::to_string(static_cast<int>(best_tube_path()))) / 1000,
+                    get("BM_Precalc/" + std::to_string(static_cast<int>(best_cpu_path()))) / 1000,
                     get("BM_ReferenceRefresh") / 1000,
-                    get("BM_Refresh/" + std::to_string(static_cast<int>(best_tube_path()))) / 1000,
+                    get("BM_Refresh/" + std::to_string(static_cast<int>(best_cpu_path()))) / 1000,
                     get("BM_GridCopy") / 1000);
         std::printf("  floor: memset %.2f us, memcpy %.2f us\n", floor_set / 1000, floor_copy / 1000);
         std::printf("Interleaved, frame by frame (the ratios to trust on a busy machine):\n");
-        for (tube_path p : kTubePaths) {
+        for (cpu_path p : kCpuPaths) {
             const std::string key = "BM_FrameVersusReference/" + std::to_string(static_cast<int>(p)) + ":";
             auto it = counters_.find(key + "speedup");
             if (it == counters_.end())
                 continue;
             std::printf("  %-10s reference %8.2f us   fast %8.2f us   speed-up x%.2f   %.2f x memset floor\n",
-                        tube_path_name(p), counters_.at(key + "ref_us"), counters_.at(key + "fast_us"),
+                        cpu_path_name(p), counters_.at(key + "ref_us"), counters_.at(key + "fast_us"),
                         it->second, counters_.at(key + "x_floor"));
         }
     }

@@ -1,16 +1,15 @@
 // The two-ring mesh, the three-angle transform and the frame renderer that
 // turns, orders, culls and colours the faces every frame.
 #include "3d.h"
-#include "engine_path.h"
+#include "cpu_path.h"
 #include "main.h"
 #include "trifill.h"
 #include "zsort.h"
 
 #include <cmath>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(RT_X86_PATHS)
 #include <immintrin.h>
-#define RT_HAVE_AVX2_PATH 1
 #endif
 
 point3d tore_point3d[kVertices];
@@ -166,11 +165,11 @@ void shade_faces(int first, int last)
     }
 }
 
-#if defined(RT_HAVE_AVX2_PATH)
+#if defined(RT_X86_PATHS)
 // The same, eight faces to a vector: the same float operations in the same
 // order in every lane (separate multiply and subtract, never fused), so the
 // same bits. Colours are computed for every lane and kept for the drawn ones.
-#define RT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
 RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
 {
     const __m256i q = _mm256_cvttps_epi32(n);
@@ -218,7 +217,7 @@ RT_AVX2_INLINE bool shade_lanes(int a, int b, int c, int slot)
 // vertex (i, j) are as init_3d builds them: a = (i, j), b = (i + 1, j),
 // c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
 // c = (i, j + 1) for the odd one.
-__attribute__((target("avx2"))) void shade_faces_avx2()
+RT_TARGET_AVX2 void shade_faces_avx2()
 {
     static_assert(kTubeSteps < kGridRow && kGridRow == 16, "a row is two vectors, with room for the repeat");
     static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
@@ -367,8 +366,8 @@ void draw_faces()
         screen_x[v] = project(rotated_point3d[v].x, kCentreX);
         screen_y[v] = project(rotated_point3d[v].y, kCentreY);
     }
-#if defined(RT_HAVE_AVX2_PATH)
-    if (current_engine_path() == engine_path::avx2 || current_engine_path() == engine_path::avx512)
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
         shade_faces_avx2();
     else
         shade_faces(0, kFaces);

@@ -1,7 +1,8 @@
 // Flat triangle filler for 16- and 32-bit pixels: one edge walker for both
 // depths, painting the even lines of a triangle into buffer. The spans are
-// stored by a plain loop or by 128- or 256-bit stores, as the engine path says.
-#include "engine_path.h"
+// stored by a plain loop, by 128- or 256-bit stores or by masked 512-bit
+// stores, as the CPU path says.
+#include "cpu_path.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -10,11 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(RT_X86_PATHS)
 #include <immintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define RT_HAVE_AVX2_PATH 1
 #endif
 
 trifill_fn trifill = nullptr;
@@ -140,10 +138,10 @@ struct sse2_run {
 };
 #endif
 
-#if defined(RT_HAVE_AVX2_PATH)
+#if defined(RT_X86_PATHS)
 struct avx2_run {
     template <typename Pixel>
-    __attribute__((target("avx2"))) static void fill(Pixel* first, int count, Pixel c)
+    RT_TARGET_AVX2 static void fill(Pixel* first, int count, Pixel c)
     {
         auto* p = reinterpret_cast<uint8_t*>(first);
         const size_t bytes = size_t(count) * sizeof(Pixel);
@@ -164,15 +162,11 @@ struct avx2_run {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }
 };
-#endif
 
-#if defined(RT_HAVE_AVX2_PATH)
 // Every span as masked 512-bit stores: no choice of store size per span, and
 // the mask keeps the pixels past the span's end untouched.
-#define RT_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 struct avx512_run {
-    static RT_AVX512_TARGET inline void fill(uint16_t* first, int count,
-                                                                            uint16_t c)
+    static RT_TARGET_AVX512 inline void fill(uint16_t* first, int count, uint16_t c)
     {
         const __m512i v = _mm512_set1_epi16(static_cast<short>(c));
         constexpr int kPerStore = 32;
@@ -185,8 +179,7 @@ struct avx512_run {
             count -= kPerStore;
         } while (count > 0);
     }
-    static RT_AVX512_TARGET inline void fill(uint32_t* first, int count,
-                                                                            uint32_t c)
+    static RT_TARGET_AVX512 inline void fill(uint32_t* first, int count, uint32_t c)
     {
         const __m512i v = _mm512_set1_epi32(static_cast<int>(c));
         constexpr int kPerStore = 16;
@@ -348,7 +341,7 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
 // Inside the buffer with a column to spare on each side: the edges, stepped
 // in float between corner columns, then truncate to columns within the
 // buffer, and the lines run from y1 to y3 - 1.
-bool inside_buffer(const flat_triangle& t)
+__attribute__((always_inline)) inline bool inside_buffer(const flat_triangle& t)
 {
     const auto in = [](int v, int hi) { return unsigned(v - 1) < unsigned(hi - 2); };
     return in(t.x1, kBufferWidth) && in(t.x2, kBufferWidth) && in(t.x3, kBufferWidth) &&
@@ -367,112 +360,44 @@ __attribute__((always_inline)) inline void fill_list_with(const flat_triangle* l
     }
 }
 
-// One instance of the walker per path and depth; the vector ones are
-// compiled for their instruction set, which the CPU is checked for first.
-template <typename Pixel>
-void fill_plain(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
-{
-    fill_triangle<Pixel, plain_run>(x1, y1, x2, y2, x3, y3, r, g, b);
-}
-
+// The span stores of each path.
+template <cpu_path P>
+struct run_for {
+    using type = plain_run;
+};
 #if defined(__SSE2__)
-template <typename Pixel>
-void fill_sse2(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
-{
-    fill_triangle<Pixel, sse2_run>(x1, y1, x2, y2, x3, y3, r, g, b);
-}
+template <>
+struct run_for<cpu_path::sse2> {
+    using type = sse2_run;
+};
+#endif
+#if defined(RT_X86_PATHS)
+template <>
+struct run_for<cpu_path::avx2> {
+    using type = avx2_run;
+};
+template <>
+struct run_for<cpu_path::avx512> {
+    using type = avx512_run;
+};
 #endif
 
-#if defined(RT_HAVE_AVX2_PATH)
+// The walker instantiated once per path and depth, each compiled for its
+// path's instructions.
 template <typename Pixel>
-__attribute__((target("avx2"))) void fill_avx2(int x1, int y1, int x2, int y2, int x3, int y3,
-                                                uint8_t r, uint8_t g, uint8_t b)
+void fill_on_path(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
 {
-    fill_triangle<Pixel, avx2_run>(x1, y1, x2, y2, x3, y3, r, g, b);
+    on_cpu_path([&](auto path) __attribute__((always_inline)) {
+        fill_triangle<Pixel, typename run_for<decltype(path)::value>::type>(x1, y1, x2, y2, x3, y3, r, g, b);
+    });
 }
-#endif
-
-#if defined(RT_HAVE_AVX2_PATH)
-template <typename Pixel>
-RT_AVX512_TARGET void fill_avx512(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r,
-                                  uint8_t g, uint8_t b)
-{
-    fill_triangle<Pixel, avx512_run>(x1, y1, x2, y2, x3, y3, r, g, b);
-}
-#endif
-
-template <typename Pixel>
-void list_plain(const flat_triangle* list, int count)
-{
-    fill_list_with<Pixel, plain_run>(list, count);
-}
-
-#if defined(__SSE2__)
-template <typename Pixel>
-void list_sse2(const flat_triangle* list, int count)
-{
-    fill_list_with<Pixel, sse2_run>(list, count);
-}
-#endif
-
-#if defined(RT_HAVE_AVX2_PATH)
-template <typename Pixel>
-__attribute__((target("avx2"))) void list_avx2(const flat_triangle* list, int count)
-{
-    fill_list_with<Pixel, avx2_run>(list, count);
-}
-
-template <typename Pixel>
-RT_AVX512_TARGET void list_avx512(const flat_triangle* list, int count)
-{
-    fill_list_with<Pixel, avx512_run>(list, count);
-}
-#endif
 
 template <typename Pixel>
 void list_on_path(const flat_triangle* list, int count)
 {
-    switch (current_engine_path()) {
-#if defined(RT_HAVE_AVX2_PATH)
-    case engine_path::avx512:
-        list_avx512<Pixel>(list, count);
-        return;
-    case engine_path::avx2:
-        list_avx2<Pixel>(list, count);
-        return;
-#endif
-#if defined(__SSE2__)
-    case engine_path::sse2:
-        list_sse2<Pixel>(list, count);
-        return;
-#endif
-    default:
-        list_plain<Pixel>(list, count);
-        return;
-    }
-}
-
-template <typename Pixel>
-void fill_on_path(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
-{
-    switch (current_engine_path()) {
-#if defined(RT_HAVE_AVX2_PATH)
-    case engine_path::avx512:
-        fill_avx512<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
-        return;
-    case engine_path::avx2:
-        fill_avx2<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
-        return;
-#endif
-#if defined(__SSE2__)
-    case engine_path::sse2:
-        fill_sse2<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
-        return;
-#endif
-    default:
-        fill_plain<Pixel>(x1, y1, x2, y2, x3, y3, r, g, b);
-        return;
-    }
+    on_cpu_path([&](auto path) __attribute__((always_inline)) {
+        fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(list, count);
+    });
 }
 }  // namespace
 

@@ -2,7 +2,7 @@
 // on every engine path the CPU has: every pixel of the 320 x 200 buffer and
 // the sorted face list must be the same, bit for bit.
 #include "3d.h"
-#include "engine_path.h"
+#include "cpu_path.h"
 #include "main.h"
 #include "torus_reference.h"
 #include "trifill.h"
@@ -35,16 +35,16 @@ int plain_face(int n)
     return int(reference::tore_Ztriangle[n].triangle - reference::tore_triangle);
 }
 
-class EngineAgainstReference : public ::testing::TestWithParam<std::tuple<engine_path, int>> {};
+class EngineAgainstReference : public ::testing::TestWithParam<std::tuple<cpu_path, int>> {};
 
 TEST_P(EngineAgainstReference, EveryPixelAndTheFaceOrder)
 {
-    const engine_path path = std::get<0>(GetParam());
+    const cpu_path path = std::get<0>(GetParam());
     const int bytes = std::get<1>(GetParam());
-    if (!engine_path_available(path))
-        GTEST_SKIP() << engine_path_name(path) << " is not available on this CPU";
-    const engine_path before = current_engine_path();
-    ASSERT_TRUE(set_engine_path(path));
+    if (!cpu_path_available(path))
+        GTEST_SKIP() << cpu_path_name(path) << " is not available on this CPU";
+    const cpu_path before = current_cpu_path();
+    ASSERT_TRUE(set_cpu_path(path));
 
     const size_t frame_bytes = size_t(kPixels) * bytes;
     buffer = reinterpret_cast<uint8_t*>(fast_frame);
@@ -77,28 +77,28 @@ TEST_P(EngineAgainstReference, EveryPixelAndTheFaceOrder)
                    << ", y " << pixel / kBufferWidth;
         }
     }
-    set_engine_path(before);
+    set_cpu_path(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllPaths, EngineAgainstReference,
-    ::testing::Combine(::testing::ValuesIn(kEnginePaths), ::testing::Values(2, 4)),
-    [](const ::testing::TestParamInfo<std::tuple<engine_path, int>>& info) {
-        return std::string(engine_path_name(std::get<0>(info.param))) + "_" +
+    ::testing::Combine(::testing::ValuesIn(kCpuPaths), ::testing::Values(2, 4)),
+    [](const ::testing::TestParamInfo<std::tuple<cpu_path, int>>& info) {
+        return std::string(cpu_path_name(std::get<0>(info.param))) + "_" +
                std::to_string(std::get<1>(info.param) * 8) + "bits";
     });
 
-TEST(EnginePaths, ScalarAlwaysThereAndUnavailablePathsRefused)
+TEST(CpuPaths, ScalarAlwaysThereAndUnavailablePathsRefused)
 {
-    EXPECT_TRUE(engine_path_available(engine_path::scalar));
-    EXPECT_TRUE(engine_path_available(best_engine_path()));
-    const engine_path before = current_engine_path();
-    for (engine_path p : kEnginePaths) {
-        EXPECT_EQ(set_engine_path(p), engine_path_available(p)) << engine_path_name(p);
-        if (engine_path_available(p)) {
-            EXPECT_EQ(current_engine_path(), p);
+    EXPECT_TRUE(cpu_path_available(cpu_path::scalar));
+    EXPECT_TRUE(cpu_path_available(best_cpu_path()));
+    const cpu_path before = current_cpu_path();
+    for (cpu_path p : kCpuPaths) {
+        EXPECT_EQ(set_cpu_path(p), cpu_path_available(p)) << cpu_path_name(p);
+        if (cpu_path_available(p)) {
+            EXPECT_EQ(current_cpu_path(), p);
         }
     }
-    set_engine_path(before);
+    set_cpu_path(before);
 }
 }  // namespace

@@ -3,7 +3,7 @@
 // lines a triangle gets, spans of every length, the colour packings, and that
 // no vertex, however far outside the 320 x 200 buffer, makes it write
 // anywhere else.
-#include "engine_path.h"
+#include "cpu_path.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -132,19 +132,19 @@ struct shape_case {
 
 // Every test below runs once per engine path; a path this CPU lacks is
 // reported as skipped.
-class TorusTrifill : public ::testing::TestWithParam<engine_path> {
+class TorusTrifill : public ::testing::TestWithParam<cpu_path> {
 protected:
     void SetUp() override
     {
-        if (!engine_path_available(GetParam()))
-            GTEST_SKIP() << "this CPU lacks the instructions of the " << engine_path_name(GetParam()) << " path";
-        before_ = current_engine_path();
-        ASSERT_TRUE(set_engine_path(GetParam()));
+        if (!cpu_path_available(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the instructions of the " << cpu_path_name(GetParam()) << " path";
+        before_ = current_cpu_path();
+        ASSERT_TRUE(set_cpu_path(GetParam()));
     }
-    void TearDown() override { set_engine_path(before_); }
+    void TearDown() override { set_cpu_path(before_); }
 
 private:
-    engine_path before_ = engine_path::scalar;
+    cpu_path before_ = cpu_path::scalar;
 };
 
 TEST_P(TorusTrifill, PaintsTheEvenLinesOfTheTable)
@@ -438,9 +438,9 @@ TEST_P(TorusTrifill, OddLinesAreNeverWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kEnginePaths),
-                         [](const ::testing::TestParamInfo<engine_path>& info) {
-                             return std::string(engine_path_name(info.param));
+INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kCpuPaths),
+                         [](const ::testing::TestParamInfo<cpu_path>& info) {
+                             return std::string(cpu_path_name(info.param));
                          });
 
 TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)

@@ -5,10 +5,10 @@
 // wraps, and far beyond. Also the guarded
 // arc tangent against the library's on random arguments.
 #include "camera.h"
+#include "cpu_path.h"
 #include "main.h"
 #include "node_alpha.h"
 #include "texture.h"
-#include "tube_path.h"
 #include "tube_reference.h"
 #include "xutils.h"
 
@@ -97,22 +97,22 @@ std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float 
     return "nowhere";
 }
 
-class TubeDifferential : public ::testing::TestWithParam<tube_path> {
+class TubeDifferential : public ::testing::TestWithParam<cpu_path> {
 protected:
     void SetUp() override
     {
-        if (!tube_path_supported(GetParam()))
-            GTEST_SKIP() << tube_path_name(GetParam()) << " not supported by this CPU";
-        saved_ = current_tube_path();
-        ASSERT_TRUE(use_tube_path(GetParam()));
+        if (!cpu_path_available(GetParam()))
+            GTEST_SKIP() << cpu_path_name(GetParam()) << " not supported by this CPU";
+        saved_ = current_cpu_path();
+        ASSERT_TRUE(set_cpu_path(GetParam()));
     }
     void TearDown() override
     {
-        use_tube_path(saved_);
+        set_cpu_path(saved_);
         buffer = nullptr;
         texture = nullptr;
     }
-    tube_path saved_ = tube_path::scalar;
+    cpu_path saved_ = cpu_path::scalar;
 };
 
 TEST_P(TubeDifferential, FramesMatchReference)
@@ -169,9 +169,9 @@ TEST_P(TubeDifferential, FramesMatchReference)
     EXPECT_EQ(frame, kRanges[std::size(kRanges) - 1].last);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kTubePaths),
-                         [](const ::testing::TestParamInfo<tube_path>& info) {
-                             return std::string(tube_path_name(info.param));
+INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths),
+                         [](const ::testing::TestParamInfo<cpu_path>& info) {
+                             return std::string(cpu_path_name(info.param));
                          });
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and

@@ -1,11 +1,12 @@
 // The tube renderer: do_precalc casts one ray per grid node against the tube
 // wall, refresh fills each 8 x 8 block by interpolating between its corners.
-// This file holds the grids, the choice of implementation and the portable one.
+// This file holds the grids, the choice of implementation for the CPU path
+// and the portable one.
+#include "cpu_path.h"
 #include "fixed.h"
 #include "main.h"
 #include "node_alpha.h"
 #include "tube_kernels.h"
-#include "tube_path.h"
 #include "xutils.h"
 
 #include <cmath>
@@ -116,99 +117,41 @@ void refresh_scalar(word* pixels, const word* texels)
 }
 
 namespace {
-bool path_chosen = false;
-tube_path active_path = tube_path::scalar;
-precalc_fn active_precalc = do_precalc_scalar;
-refresh_fn active_refresh = refresh_scalar;
+// Each path's ray casting and texturing.
+struct path_kernels {
+    precalc_fn precalc;
+    refresh_fn refresh;
+};
 
-void choose_best()
+path_kernels kernels_for(cpu_path path)
 {
-    if (!path_chosen)
-        use_tube_path(best_tube_path());
+    switch (path) {
+#if defined(RT_X86_PATHS)
+    case cpu_path::avx512:
+        return {do_precalc_avx512, refresh_avx512};
+    case cpu_path::avx2:
+        return {do_precalc_avx2, refresh_avx2};
+#endif
+#if defined(__SSE2__)
+    case cpu_path::sse2:
+        return {do_precalc_sse2, refresh_sse2};
+#endif
+    default:
+        return {do_precalc_scalar, refresh_scalar};
+    }
 }
 }  // namespace
 }  // namespace tube_detail
 
 using namespace tube_detail;
 
-bool tube_path_supported(tube_path p)
-{
-    switch (p) {
-    case tube_path::scalar:
-    case tube_path::sse2:
-        return true;  // part of x86-64
-    case tube_path::avx2:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
-    case tube_path::avx512:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
-            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-            && __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-}
-
-tube_path best_tube_path()
-{
-    if (tube_path_supported(tube_path::avx512))
-        return tube_path::avx512;
-    return tube_path_supported(tube_path::avx2) ? tube_path::avx2 : tube_path::sse2;
-}
-
-bool use_tube_path(tube_path p)
-{
-    if (!tube_path_supported(p))
-        return false;
-    switch (p) {
-    case tube_path::scalar:
-        active_precalc = do_precalc_scalar;
-        active_refresh = refresh_scalar;
-        break;
-    case tube_path::sse2:
-        active_precalc = do_precalc_sse2;
-        active_refresh = refresh_sse2;
-        break;
-    case tube_path::avx2:
-        active_precalc = do_precalc_avx2;
-        active_refresh = refresh_avx2;
-        break;
-    case tube_path::avx512:
-        active_precalc = do_precalc_avx512;
-        active_refresh = refresh_avx512;
-        break;
-    }
-    active_path = p;
-    path_chosen = true;
-    return true;
-}
-
-tube_path current_tube_path()
-{
-    choose_best();
-    return active_path;
-}
-
-const char* tube_path_name(tube_path p)
-{
-    switch (p) {
-    case tube_path::scalar: return "scalar";
-    case tube_path::sse2: return "sse2";
-    case tube_path::avx2: return "avx2";
-    case tube_path::avx512: return "avx512";
-    }
-    return "?";
-}
-
 void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                 float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
-    choose_best();
-    active_precalc(Xd, Z, dalpha, cx, cy, cz, vx1, vy1, vz1, vx2, vy2, vz2);
+    kernels_for(current_cpu_path()).precalc(Xd, Z, dalpha, cx, cy, cz, vx1, vy1, vz1, vx2, vy2, vz2);
 }
 
 void refresh()
 {
-    choose_best();
-    active_refresh(reinterpret_cast<word*>(buffer), texture);
+    kernels_for(current_cpu_path()).refresh(reinterpret_cast<word*>(buffer), texture);
 }
