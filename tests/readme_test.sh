@@ -4,7 +4,10 @@
 # that the README cannot rot. A virtual X server stands in for the user's
 # display, and a key is pressed on it every second or two to end the demos
 # that wait for one. Only the test command itself is left out: it is what
-# runs this.
+# runs this. The build directories the README names are one directory here
+# (they are all Release builds of the same tree, with more or fewer targets),
+# and the frame-rate script runs in its short mode: every command still runs.
+# A run that found no command to run fails.
 # Usage: readme_test.sh SOURCE_DIR
 set -uo pipefail
 
@@ -26,8 +29,17 @@ failed=0
 # The source tree as a fresh clone has it: tracked and new files, no builds.
 tree="$scratch/src"
 mkdir -p "$tree"
-git -C "$src" ls-files -z -c -o --exclude-standard |
-  tar -C "$src" --null -T - -cf - | tar -C "$tree" -xf -
+if ! files=$(git -C "$src" ls-files -z -c -o --exclude-standard | tr '\0' '\036') || [ -z "$files" ]; then
+  echo "cannot list the files of $src (git missing, or not a git checkout)"
+  exit 1
+fi
+printf '%s' "$files" | tr '\036' '\0' | tar -C "$src" --null -T - -cf - | tar -C "$tree" -xf -
+[ -f "$tree/README.md" ] || { echo "no README.md in $src"; exit 1; }
+# One build for all: the README's commands still configure and build each
+# directory they name, and find the work of the ones before them done.
+for dir in build-release build-bench build-fps; do
+  ln -s build "$tree/$dir"
+done
 
 for n in $(seq 161 220); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
@@ -46,6 +58,7 @@ export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
   GIT_CONFIG_VALUE_0="https://ringtube.example.org/ringtube.git"
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
+export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1
 
 # The shell blocks of the README, one a record, separated by NUL.
 blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; printf "%c", 0; next } inside { print }' \
@@ -70,4 +83,5 @@ for block in "${list[@]}"; do
 done
 
 echo "$passed passed, $failed failed"
+[ "$passed" -gt 0 ] || { echo "no command of the README ran"; exit 1; }
 [ "$failed" -eq 0 ]
