@@ -27,13 +27,13 @@ endif()
 rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
 target_link_libraries(ringspin_zsort_test PRIVATE torus_engine)
 
-# Fast engine against the reference, frames 1 to 20000 on every engine path;
-# the sanitizer build checks the first 2000 frames (the reference alone is
-# some 20 times slower there).
+# Fast engine against the reference over three ranges of frames up to 20000,
+# on every engine path; the sanitizer build checks the first 2000 frames and
+# a few late ones (the reference alone is some 20 times slower there).
 rt_unit_test(ringspin_differential_test ringspin_differential_test.cpp)
 target_link_libraries(ringspin_differential_test PRIVATE torus_engine torus_reference)
 if(RT_SANITIZE)
-  target_compile_definitions(ringspin_differential_test PRIVATE RINGSPIN_DIFFERENTIAL_FRAMES=2000)
+  target_compile_definitions(ringspin_differential_test PRIVATE RINGSPIN_DIFFERENTIAL_SHORT=1)
 endif()
 
 # One frame of the rings as a PNG: torus_frame FRAME OUT.png.

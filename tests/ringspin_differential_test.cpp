@@ -1,6 +1,17 @@
 // The fast torus engine against the straightforward one, frame after frame,
 // on every engine path the CPU has: every pixel of the 320 x 200 buffer and
 // the sorted face list must be the same, bit for bit.
+//
+// A frame is a function of the three angles alone, and the angles only grow,
+// so the frames are drawn in three ranges, the angles stepped through the
+// frames between them by both engines (a wrong step would show in the next
+// frame drawn). The early frames have small angles, made of few steps, whose
+// symmetric poses give the most equal depth keys (the sort's ties) and faces
+// seen edge-on; they hold the recorded frames 1, 2, 3 and 100. The long
+// stretch from frame 9900 holds the last recorded frame, 10000, and frame
+// 12800, where y crosses 512 and z 1024, both to a coarser float step. The
+// late frames reach frame 20000, the last one ever checked, with the largest
+// angles and the coarsest steps.
 #include "3d.h"
 #include "cpu_path.h"
 #include "main.h"
@@ -15,10 +26,14 @@
 #include <tuple>
 
 namespace {
-#if defined(RINGSPIN_DIFFERENTIAL_FRAMES)
-constexpr int kLastFrame = RINGSPIN_DIFFERENTIAL_FRAMES;  // fewer under the sanitizers
+struct frame_range {
+    int first, last;  // frames drawn, 1 being the first
+};
+#if defined(RINGSPIN_DIFFERENTIAL_SHORT)
+// The reference alone is some 20 times slower under the sanitizers.
+const frame_range kRanges[] = {{1, 2000}, {9990, 10010}, {12790, 12810}, {19980, 20000}};
 #else
-constexpr int kLastFrame = 20000;
+const frame_range kRanges[] = {{1, 2000}, {9900, 13000}, {19000, 20000}};
 #endif
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 
@@ -53,28 +68,35 @@ TEST_P(EngineAgainstReference, EveryPixelAndTheFaceOrder)
     reset_angles();
     reference::init_3d();
     reference::reset_angles();
-    for (int frame = 1; frame <= kLastFrame; ++frame) {
-        std::memset(fast_frame, 0, frame_bytes);
-        std::memset(plain_frame, 0, frame_bytes);
-        refresh();
-        reference::refresh(reinterpret_cast<uint8_t*>(plain_frame), bytes);
-
-        for (int n = 0; n < kFaces; ++n) {
-            uint32_t fast_key, plain_key;
-            std::memcpy(&fast_key, &tore_Ztriangle[n].z, 4);
-            std::memcpy(&plain_key, &reference::tore_Ztriangle[n].z, 4);
-            ASSERT_EQ(fast_face(n), plain_face(n)) << "frame " << frame << " position " << n;
-            ASSERT_EQ(fast_key, plain_key) << "frame " << frame << " position " << n;
+    int frame = 1;
+    for (const frame_range& range : kRanges) {
+        for (; frame < range.first; ++frame) {
+            advance_angles();
+            reference::advance_angles();
         }
-        if (std::memcmp(fast_frame, plain_frame, frame_bytes) != 0) {
-            const auto* a = reinterpret_cast<const uint8_t*>(fast_frame);
-            const auto* b = reinterpret_cast<const uint8_t*>(plain_frame);
-            size_t at = 0;
-            while (a[at] == b[at])
-                ++at;
-            const size_t pixel = at / bytes;
-            FAIL() << "frame " << frame << ": first differing pixel at x " << pixel % kBufferWidth
-                   << ", y " << pixel / kBufferWidth;
+        for (; frame <= range.last; ++frame) {
+            std::memset(fast_frame, 0, frame_bytes);
+            std::memset(plain_frame, 0, frame_bytes);
+            refresh();
+            reference::refresh(reinterpret_cast<uint8_t*>(plain_frame), bytes);
+
+            for (int n = 0; n < kFaces; ++n) {
+                uint32_t fast_key, plain_key;
+                std::memcpy(&fast_key, &tore_Ztriangle[n].z, 4);
+                std::memcpy(&plain_key, &reference::tore_Ztriangle[n].z, 4);
+                ASSERT_EQ(fast_face(n), plain_face(n)) << "frame " << frame << " position " << n;
+                ASSERT_EQ(fast_key, plain_key) << "frame " << frame << " position " << n;
+            }
+            if (std::memcmp(fast_frame, plain_frame, frame_bytes) != 0) {
+                const auto* a = reinterpret_cast<const uint8_t*>(fast_frame);
+                const auto* b = reinterpret_cast<const uint8_t*>(plain_frame);
+                size_t at = 0;
+                while (a[at] == b[at])
+                    ++at;
+                const size_t pixel = at / bytes;
+                FAIL() << "frame " << frame << ": first differing pixel at x " << pixel % kBufferWidth
+                       << ", y " << pixel / kBufferWidth;
+            }
         }
     }
     set_cpu_path(before);

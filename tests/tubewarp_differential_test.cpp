@@ -209,6 +209,65 @@ TEST_P(TubeDifferential, EdgeGridsMatchReference)
     }
 }
 
+// Rays whose node angle lies so close to a rounding edge of its float that
+// the polynomial alone, without the guard's margin, gives the neighbouring
+// float (random arguments almost never land there; these were searched
+// for): do_precalc's eye at Xd on the x axis looks along (cx, cy, 0) from
+// every node (V1 = V2 = 0), with roll dalpha. Both signs of x and y, steep
+// and shallow, with and without a roll.
+struct edge_ray {
+    float Xd, dalpha, cx, cy;
+};
+const edge_ray kRoundingEdges[] = {
+    {-0x1.d7c0a6p-1f, 0.0f, -0x1.500a9ep+0f, 0x1.9cb4ap-1f},  // shallow, x < 0, y > 0, no roll
+    {-0x1.1f0a78p-1f, 0x1.7e4016p+5f, 0x1.9f71ecp+0f, 0x1.b3dc4p-2f},  // shallow, x > 0, y > 0, roll
+    {0.0f, 0x1.6b2c16p+8f, 0x1.4824bcp+0f, 0x1.106b4p-1f},  // shallow, x > 0, y > 0, roll
+    {0.0f, 0x1.e8a548p+3f, -0x1.c451dp-3f, 0x1.19b2b8p-1f},  // steep, x < 0, y > 0, roll
+    {0.0f, 0x1.a419dcp+8f, -0x1.1dabdcp-1f, -0x1.ea61p-3f},  // shallow, x < 0, y < 0, roll
+    {0.0f, 0x1.63633ep+7f, -0x1.6a67c8p-2f, 0x1.a827bp-1f},  // steep, x < 0, y > 0, roll
+};
+
+// Where such a ray meets the wall, computed as every path computes it.
+void edge_hit(const edge_ray& r, float& hit_y, float& hit_x)
+{
+    const float prec2 = r.cx * r.Xd;
+    const float prec1 = r.cx * r.cx + r.cy * r.cy;
+    const float prec3 = r.Xd * r.Xd - 1.0f;
+    const float disc = prec2 * prec2 - prec1 * prec3;
+    const float t = static_cast<float>((-static_cast<double>(prec2) + std::sqrt(static_cast<double>(disc))) /
+                                       static_cast<double>(prec1));
+    hit_y = t * r.cy;
+    hit_x = t * r.cx + r.Xd;
+}
+
+TEST_P(TubeDifferential, ArcTangentAtRoundingEdgesAsLibrary)
+{
+    for (size_t n = 0; n < std::size(kRoundingEdges); ++n) {
+        const edge_ray& r = kRoundingEdges[n];
+        do_precalc(r.Xd, 0, r.dalpha, r.cx, r.cy, 0, 0, 0, 0, 0, 0, 0);
+        reference::do_precalc(r.Xd, 0, r.dalpha, r.cx, r.cy, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(same_bits(alpha, reference::alpha, sizeof alpha))
+            << "ray " << n << ": alpha differs at " << first_grid_difference(alpha, reference::alpha);
+    }
+}
+
+// Each ray above still sits on an edge: unguarded, the polynomial's float is
+// not the library's.
+TEST(NodeAlpha, RoundingEdgesNeedTheGuard)
+{
+    for (size_t n = 0; n < std::size(kRoundingEdges); ++n) {
+        const edge_ray& r = kRoundingEdges[n];
+        float y, x;
+        edge_hit(r, y, x);
+        const double angle = tube_detail::atan2_poly<double>(y, x);
+        const auto unguarded = static_cast<float>((angle + r.dalpha) * tube_detail::kAlphaPerRadianOverPi);
+        const float want = tube_detail::alpha_exact(y, x, r.dalpha);
+        EXPECT_NE(unguarded, want) << "ray " << n;
+        const float got = tube_detail::node_alpha(y, x, r.dalpha);
+        EXPECT_TRUE(same_bits(&got, &want, sizeof got)) << "ray " << n << ": " << got << " instead of " << want;
+    }
+}
+
 // The guarded arc tangent gives the library's float on every argument; the
 // polynomial alone stays well inside the bound the guard assumes.
 TEST(NodeAlpha, MatchesLibraryOnRandomArguments)

@@ -245,6 +245,11 @@ void refresh(uint8_t* pixels, int bytes_per_pixel)
         }
     }
 
+    advance_angles();
+}
+
+void advance_angles()
+{
     ax = step_angle(ax, 0.06);
     ay = step_angle(ay, 0.04);
     az = step_angle(az, 0.08);

@@ -21,6 +21,8 @@ void reset_angles();
 // One frame into pixels, 320 x 200 of bytes_per_pixel (2 or 4) bytes, lines
 // back to back; the caller clears it first. Advances the angles.
 void refresh(uint8_t* pixels, int bytes_per_pixel);
+// The angles' step at the end of refresh, alone: a frame passed over.
+void advance_angles();
 
 // The filler, painting the even lines of one triangle into pixels.
 void trifill16(uint8_t* pixels, int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r,
