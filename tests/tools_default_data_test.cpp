@@ -1,7 +1,9 @@
-// Tests of our default data files: sizes, a texture that tiles without a seam,
-// the same bytes on every run, and preview pictures in test-artifacts/.
+// Tests of our default data files: a texture that tiles without a seam, the
+// recorded bytes on every machine, the files as written, and preview
+// pictures in test-artifacts/ that show what the files hold.
 #include "default_data.h"
 #include "frame_image.h"
+#include "picture_io.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,59 +75,31 @@ TEST(tools_default_data, SeamlessTilingTable)
     }
 }
 
-TEST(tools_default_data, SizesTable)
+// Frame checksums of tubewarp are recorded against this texture, and the
+// bytes must not depend on the machine: a change here is a change of data.
+// The recorded bytes were looked at (the previews below): they pin the sizes
+// too, checked first for a plainer message, and the texture's contrast.
+TEST(tools_default_data, BytesAsRecorded)
 {
     struct Case {
         const RawFormat* format;
         std::function<Picture()> make;
         int width, height;
-        size_t bytes;
+        uint64_t checksum;
     };
     const Case cases[] = {
-        {&kImageFormat, make_default_image, 320, 100, 64000},
-        {&kTextureFormat, make_default_texture, 128, 128, 32768},
+        {&kImageFormat, make_default_image, 320, 100, 7647550965384848745ull},
+        {&kTextureFormat, make_default_texture, 128, 128, 2106060306712677136ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format->file_name);
         const Picture p = c.make();
-        EXPECT_EQ(p.width, c.width);
-        EXPECT_EQ(p.height, c.height);
-        EXPECT_EQ(encode_picture(*c.format, p).size(), c.bytes);
+        ASSERT_EQ(p.width, c.width);
+        ASSERT_EQ(p.height, c.height);
+        const auto bytes = encode_picture(*c.format, p);
+        ASSERT_EQ(bytes.size(), byte_size(*c.format));
+        EXPECT_EQ(checksum(bytes.data(), bytes.size()), c.checksum);
     }
-}
-
-// Frame checksums of tubewarp are recorded against this texture, and the
-// bytes must not depend on the machine: a change here is a change of data.
-TEST(tools_default_data, SameBytesEveryTime)
-{
-    struct Case {
-        const RawFormat* format;
-        std::function<Picture()> make;
-        uint64_t checksum;
-    };
-    const Case cases[] = {
-        {&kImageFormat, make_default_image, 7647550965384848745ull},
-        {&kTextureFormat, make_default_texture, 2106060306712677136ull},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.format->file_name);
-        const auto first = encode_picture(*c.format, c.make());
-        const auto second = encode_picture(*c.format, c.make());
-        EXPECT_EQ(first, second);
-        EXPECT_EQ(checksum(first.data(), first.size()), c.checksum);
-    }
-}
-
-// Enough contrast for motion to show: the texture spans dark mortar shadows to lit bevels.
-TEST(tools_default_data, TextureHasContrast)
-{
-    const Picture t = make_default_texture();
-    int darkest = 3 * 255, brightest = 0;
-    for (Rgb8 c : t.pixels) {
-        darkest = std::min(darkest, c.r + c.g + c.b);
-        brightest = std::max(brightest, c.r + c.g + c.b);
-    }
-    EXPECT_GE(brightest - darkest, 300);
 }
 
 TEST(tools_default_data, WritesBothFiles)
@@ -144,31 +118,61 @@ TEST(tools_default_data, WritesBothFiles)
 }
 
 // Pictures to look at: the background as ringspin interlaces it (picture on
-// the odd lines of 320 x 200), and the texture tiled 2 x 2 to show its seams.
-TEST(tools_default_data, WritesPreviews)
+// the odd lines of 320 x 200, black between them), and the texture tiled
+// 2 x 2 to show its seams. Each is read back and held, pixel by pixel,
+// against the data file it shows.
+TEST(tools_default_data, PreviewsShowTheData)
 {
-    const auto words = [](const RawFormat& format, const Picture& p) {
-        const Picture shown = decode_picture(format, encode_picture(format, p));
-        std::vector<uint16_t> w(shown.pixels.size());
+    const Picture image = decode_picture(kImageFormat, encode_picture(kImageFormat, make_default_image()));
+    const Picture texture = decode_picture(kTextureFormat, encode_picture(kTextureFormat, make_default_texture()));
+    const auto words = [](const Picture& p) {
+        std::vector<uint16_t> w(p.pixels.size());
         for (size_t i = 0; i < w.size(); ++i)
-            w[i] = pack_rgb565(shown.pixels[i]);
+            w[i] = pack_rgb565(p.pixels[i]);
         return w;
     };
+    const std::vector<uint16_t> image_words = words(image);
+    const std::vector<uint16_t> texture_words = words(texture);
+
+    std::vector<uint16_t> screen(size_t(image.width) * 2 * image.height, 0);
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(&image_words[size_t(y) * image.width], image.width, &screen[size_t(2 * y + 1) * image.width]);
+    std::vector<uint16_t> tiled(size_t(texture.width) * 2 * texture.height * 2);
+    for (int y = 0; y < 2 * texture.height; ++y)
+        for (int x = 0; x < 2 * texture.width; ++x)
+            tiled[size_t(y) * 2 * texture.width + x] = texture_words[(y % texture.height) * texture.width + x % texture.width];
+
+    const Rgb8 black{0, 0, 0};
+    const struct {
+        const char* name;
+        const std::vector<uint16_t>& pixels;
+        int width, height;
+        std::function<Rgb8(int x, int y)> shows;
+    } previews[] = {
+        {"default-image.png", image_words, image.width, image.height,
+         [&](int x, int y) { return image.at(x, y); }},
+        {"default-image-interlaced.png", screen, image.width, 2 * image.height,
+         [&](int x, int y) { return y % 2 == 1 ? image.at(x, y / 2) : black; }},
+        {"default-texture-tiled.png", tiled, 2 * texture.width, 2 * texture.height,
+         [&](int x, int y) { return texture.at(x % texture.width, y % texture.height); }},
+    };
     const std::string dir = artifact_dir();
-    const std::vector<uint16_t> image = words(kImageFormat, make_default_image());
-    const std::vector<uint16_t> texture = words(kTextureFormat, make_default_texture());
-    EXPECT_TRUE(write_png(dir + "/default-image.png", image.data(), 320, 100, 640, 2));
-
-    std::vector<uint16_t> screen(320 * 200, 0);
-    for (int y = 0; y < 100; ++y)
-        std::copy_n(&image[y * 320], 320, &screen[(2 * y + 1) * 320]);
-    EXPECT_TRUE(write_png(dir + "/default-image-interlaced.png", screen.data(), 320, 200, 640, 2));
-
-    std::vector<uint16_t> tiled(256 * 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            tiled[y * 256 + x] = texture[(y % 128) * 128 + x % 128];
-    EXPECT_TRUE(write_png(dir + "/default-texture-tiled.png", tiled.data(), 256, 256, 512, 2));
+    for (const auto& preview : previews) {
+        SCOPED_TRACE(preview.name);
+        const std::string path = dir + "/" + preview.name;
+        ASSERT_TRUE(write_png(path, preview.pixels.data(), preview.width, preview.height,
+                              size_t(preview.width) * 2, 2));
+        Picture shown;
+        std::string error;
+        ASSERT_TRUE(load_picture(path, shown, error)) << error;
+        ASSERT_EQ(shown.width, preview.width);
+        ASSERT_EQ(shown.height, preview.height);
+        int wrong = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                wrong += shown.at(x, y) != preview.shows(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace
