@@ -1,11 +1,5 @@
 # The tube engine's speed against its straightforward form and the memory
 # floor; and present_only, the frame rate of showing frames and nothing else.
-if(NOT TARGET tube_reference)
-  add_library(tube_reference STATIC ${PROJECT_SOURCE_DIR}/tests/reference/tube_reference.cpp)
-  target_include_directories(tube_reference PUBLIC ${PROJECT_SOURCE_DIR}/tests/reference)
-  target_link_libraries(tube_reference PUBLIC m)
-endif()
-
 add_executable(tubewarp_bench tubewarp_bench.cpp)
 target_link_libraries(tubewarp_bench PRIVATE tube_engine tube_reference benchmark::benchmark)
 

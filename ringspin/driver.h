@@ -2,6 +2,9 @@
 // picture and the scan-line copies, in functions a test can call.
 #pragma once
 
+#include "data_formats.h"
+#include "trifill.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +28,11 @@ constexpr bool usable_factor(int factor) { return factor == 2 || factor == 4; }
 // pixel repeated n x n times.
 constexpr bool surface_fits(int w, int h, size_t pitch, int factor, int n = 1)
 {
-    return w >= 320 * n && h >= 200 * n && pitch >= size_t{320} * n * factor;
+    return w >= kBufferWidth * n && h >= kBufferHeight * n && pitch >= size_t{kBufferWidth} * n * factor;
 }
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 100;
+// The picture fills the odd lines of the screen.
+static_assert(kPictureWidth == kBufferWidth && 2 * kPictureHeight == kBufferHeight);
 constexpr int kPicturePixels = kPictureWidth * kPictureHeight;
 constexpr size_t kPictureBytes = size_t{kPicturePixels} * 4;  // room for 32-bit pixels
 

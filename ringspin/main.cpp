@@ -18,7 +18,6 @@
 #include <string>
 
 namespace {
-constexpr const char* kPictureFile = "image.raw";
 constexpr const char* kTitle = "demo";
 
 uint8_t data[kPictureBytes];  // the picture in the surface's format

@@ -12,18 +12,6 @@ target_link_libraries(ringspin_refresh_test PRIVATE torus_engine)
 rt_unit_test(ringspin_frames_test ringspin_frames_test.cpp)
 target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
 
-# The straightforward engine that the fast one is held against, with its
-# own arrays and filler (the benchmarks link it as well).
-if(NOT TARGET torus_reference)
-  add_library(torus_reference STATIC reference/torus_reference.cpp)
-  target_include_directories(torus_reference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reference)
-  target_link_libraries(torus_reference PUBLIC torus_engine)
-  # GCC 12's straight-line vectoriser drops the float rounding between the
-  # transform's steps in the vertex loop (a vertex comes out one unit in the
-  # last place off); the reference must be the algorithm as written.
-  target_compile_options(torus_reference PRIVATE -fno-tree-slp-vectorize)
-endif()
-
 rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
 target_link_libraries(ringspin_zsort_test PRIVATE torus_engine)
 

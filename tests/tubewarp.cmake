@@ -1,5 +1,5 @@
-# The tube demo: camera path, ray casting, texturing, texture loader, frame
-# regression, and the program itself on bad data files.
+# The tube demo: camera path, ray casting, texturing, texture loader and
+# frame regression (the program itself is in the end-to-end tests).
 
 rt_unit_test(tubewarp_camera_test tubewarp_camera_test.cpp)
 target_link_libraries(tubewarp_camera_test PRIVATE tube_engine)
@@ -20,18 +20,6 @@ if(TARGET data_files)
     TUBE_TEXTURE_DATA="${CMAKE_BINARY_DIR}/bin/texture.data")
   add_dependencies(tubewarp_frames_test data_files)
 endif()
-
-# The program itself, on SDL's dummy driver.
-add_executable(tubewarp_e2e_test tubewarp_e2e_test.cpp)
-target_compile_definitions(tubewarp_e2e_test PRIVATE TUBEWARP_BIN="$<TARGET_FILE:tubewarp>")
-target_link_libraries(tubewarp_e2e_test PRIVATE test_process GTest::gtest_main)
-add_dependencies(tubewarp_e2e_test tubewarp)
-gtest_discover_tests(tubewarp_e2e_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
-
-# The straightforward engine, kept as the yardstick of the fast one.
-add_library(tube_reference STATIC reference/tube_reference.cpp)
-target_include_directories(tube_reference PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reference)
-target_link_libraries(tube_reference PUBLIC m)
 
 # The fast engine against it, on every instruction set the CPU has.
 rt_unit_test(tubewarp_differential_test tubewarp_differential_test.cpp)

@@ -2,6 +2,8 @@
 // sizes, the 5-6-5 packing of a colour and the byte order of each file.
 #pragma once
 
+#include "data_formats.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,9 +21,9 @@ struct RawFormat {
 };
 
 // ringspin's background picture.
-constexpr RawFormat kImageFormat{"image.raw", 320, 100, ByteOrder::most_significant_first};
+constexpr RawFormat kImageFormat{kPictureFile, kPictureWidth, kPictureHeight, ByteOrder::most_significant_first};
 // tubewarp's tube texture: 128 columns go once around the tube, 128 rows repeat along it.
-constexpr RawFormat kTextureFormat{"texture.data", 128, 128, ByteOrder::least_significant_first};
+constexpr RawFormat kTextureFormat{kTextureFile, kTextureSide, kTextureSide, ByteOrder::least_significant_first};
 
 constexpr size_t kBytesPerWord = 2;
 

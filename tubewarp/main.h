@@ -2,6 +2,8 @@
 // and the block texturer reads, and the texture they index.
 #pragma once
 
+#include "data_formats.h"
+
 #include <cstdint>
 
 using word = uint16_t;
@@ -11,7 +13,6 @@ constexpr int kBlock = 8;          // pixels between grid nodes, each way
 constexpr int kBlocks = kGrid - 1; // blocks across and down
 constexpr int kScreenSide = kBlocks * kBlock;  // 256: picture width and height
 constexpr int kScreenLines = kScreenSide + 1;  // line 0 is never drawn
-constexpr int kTextureSide = 128;              // texels across and down
 constexpr int kTexels = kTextureSide * kTextureSide;
 constexpr int kTextureBytes = kTexels * 2;     // 32768 bytes in texture.data
 

@@ -6,8 +6,6 @@
 
 #include <cstddef>
 
-constexpr const char* kTextureFile = "texture.data";
-
 // Takes a kTextureBytes buffer from the heap, fills it with the file's first
 // kTextureBytes bytes and puts the texels in host order. Bytes past those are
 // ignored. On failure returns nullptr and leaves a one-line reason in why.
