@@ -1,6 +1,6 @@
 // tubewarp as a user runs it: on an X server and on the dummy driver under
-// both SDL runtimes, refusing other depths, and the frames it presents
-// checked against the engine.
+// both SDL runtimes, refusing other depths and unusable texture files, and
+// the frames it presents checked against the engine.
 #include "e2e_support.h"
 
 #include "camera.h"
@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -94,6 +96,65 @@ TEST_P(TubewarpRuntime, PresentsTheFramesTheEngineDraws)
         for (int y = 1; y <= 256; ++y)
             ASSERT_EQ(0, std::memcmp(&f.pixels[y * 512], &want[y * 256], 512))
                 << "frame " << n << ": line " << y;
+    }
+}
+
+// texture.data files of chosen lengths where the program runs: refused ones
+// end the run with a message and status 1, usable ones run until SIGINT asks
+// SDL to quit. A missing file is looked for next to the program too, so that
+// case runs a copy of the program in a tree of its own where the file is
+// nowhere.
+TEST_P(TubewarpRuntime, DataFilesOfEveryLength)
+{
+    constexpr long kNoFile = -1;
+    const struct {
+        const char* name;
+        long bytes;           // length of texture.data, or kNoFile
+        const char* message;  // the line on standard error; nullptr: a full run
+    } cases[] = {
+        // Every place a copy of the program in <tree>/bin looks at: %s is the tree.
+        {"missing", kNoFile,
+         "Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, "
+         "%s/bin/texture.data, %s/share/ringtube/texture.data"},
+        {"empty", 0, "Error: './texture.data' holds 0 bytes, 32768 expected"},
+        {"one byte short", 32767, "Error: './texture.data' holds 32767 bytes, 32768 expected"},
+        {"exact", 32768, nullptr},
+        {"one byte long", 32769, nullptr},
+    };
+    namespace fs = std::filesystem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = temp_dir();
+        ASSERT_FALSE(dir.empty());
+        std::string program = kTubewarp;
+        std::string cwd = dir;
+        std::string message = c.message != nullptr ? c.message : "";
+        if (c.bytes == kNoFile) {
+            // The program finds itself with symbolic links resolved.
+            const std::string tree = fs::canonical(dir).string();
+            fs::create_directories(tree + "/bin");
+            fs::create_directories(tree + "/work");
+            program = tree + "/bin/tubewarp";
+            fs::copy_file(kTubewarp, program);
+            cwd = tree + "/work";
+            for (size_t at; (at = message.find("%s")) != std::string::npos;)
+                message.replace(at, 2, tree);
+        } else {
+            std::ofstream data(dir + "/texture.data", std::ios::binary);
+            for (long k = 0; k < c.bytes; ++k)
+                data.put(static_cast<char>(k * 13));
+        }
+        if (c.message != nullptr) {
+            const run_result r = run({program}, dummy_env(rt()), cwd);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, message + "\n");
+            EXPECT_EQ(r.out, "");
+        } else {
+            const run_result r = run_until_sigint(program, dummy_env(rt()), cwd);
+            EXPECT_EQ(r.status, 0) << r.err;
+            expect_report(r.out, program, "256x257", 16);
+        }
+        fs::remove_all(dir);
     }
 }
 

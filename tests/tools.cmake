@@ -1,20 +1,20 @@
 # Tests of our data tools: the raw formats, the default data and the converter.
 
 rt_unit_test(tools_rawformats_test tools_rawformats_test.cpp)
-target_link_libraries(tools_rawformats_test PRIVATE rawformats)
+target_link_libraries(tools_rawformats_test PRIVATE rawformats test_process)
 
 rt_unit_test(tools_default_data_test tools_default_data_test.cpp)
-target_link_libraries(tools_default_data_test PRIVATE default_data picture_io test_support)
+target_link_libraries(tools_default_data_test PRIVATE default_data picture_io test_process test_support)
 
 rt_unit_test(tools_resample_test tools_resample_test.cpp)
 target_link_libraries(tools_resample_test PRIVATE resample)
 
 rt_unit_test(tools_picture_io_test tools_picture_io_test.cpp)
-target_link_libraries(tools_picture_io_test PRIVATE picture_io)
+target_link_libraries(tools_picture_io_test PRIVATE picture_io test_process)
 
 # The converter run as a program, on real files.
 add_executable(tools_convert_test tools_convert_test.cpp)
-target_link_libraries(tools_convert_test PRIVATE GTest::gtest_main picture_io default_data PkgConfig::SDL)
+target_link_libraries(tools_convert_test PRIVATE GTest::gtest_main picture_io default_data test_process PkgConfig::SDL)
 target_compile_definitions(tools_convert_test PRIVATE
   RT_CONVERT="$<TARGET_FILE:ringtube-convert>"
   RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-convert>")

@@ -2,12 +2,12 @@
 // with real files in a scratch directory.
 #include "default_data.h"
 #include "picture_io.h"
+#include "process.h"
 #include "rawformats.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,49 +20,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// This process's scratch directories, removed when the tests end.
-fs::path scratch_root()
-{
-    return fs::temp_directory_path() / ("rt-convert-" + std::to_string(getpid()));
-}
-
-class RemoveScratch : public ::testing::Environment {
-public:
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
-    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 std::string slurp(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A fresh directory named name, removed when the tests end.
 fs::path scratch(const std::string& name)
 {
-    const fs::path dir = scratch_root() / name;
-    fs::remove_all(dir);
+    const fs::path dir = fs::path(temp_dir()) / name;
     fs::create_directories(dir);
     return dir;
 }
 
 // Runs the converter; its output is captured away from the directories under test.
-Result convert(const std::vector<std::string>& args)
+run_result convert(const std::vector<std::string>& args)
 {
-    static const fs::path capture = scratch("capture");
-    std::string command = "'" RT_CONVERT "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " >'" + (capture / "out").string() + "' 2>'" + (capture / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture / "out"), slurp(capture / "err")};
+    std::vector<std::string> argv = {RT_CONVERT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
 }
 
 std::set<std::string> listing(const fs::path& dir)
@@ -145,7 +122,7 @@ TEST(tools_convert, RoundTripTable)
         std::vector<std::string> args{c.to, in, raw};
         if (c.crop)
             args.push_back("--crop");
-        const Result to = convert(args);
+        const run_result to = convert(args);
         ASSERT_EQ(to.status, 0) << to.err;
         EXPECT_EQ(to.err, "");
         const std::string size = std::to_string(f.width) + " x " + std::to_string(f.height);
@@ -165,7 +142,7 @@ TEST(tools_convert, RoundTripTable)
         }
 
         const std::string png = (dir / "back.png").string();
-        const Result from = convert({c.from, raw, png});
+        const run_result from = convert({c.from, raw, png});
         ASSERT_EQ(from.status, 0) << from.err;
         EXPECT_EQ(from.out, "Wrote " + png + ": the " + size + " picture in " + raw + "\n");
         Picture back;
@@ -258,7 +235,7 @@ TEST(tools_convert, ErrorTable)
         std::vector<std::string> args;
         for (const std::string& a : c.args)
             args.push_back(here(a));
-        const Result r = convert(args);
+        const run_result r = convert(args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -400,7 +377,7 @@ TEST(tools_convert, FailedConversionKeepsTheOldOutput)
     const fs::path s = scratch("keep");
     std::ofstream(s / "notes.txt") << "not a picture\n";
     std::ofstream(s / "image.raw") << "the old contents";
-    const Result r = convert({"to-image", (s / "notes.txt").string(), (s / "image.raw").string()});
+    const run_result r = convert({"to-image", (s / "notes.txt").string(), (s / "image.raw").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(slurp(s / "image.raw"), "the old contents");
     EXPECT_EQ(listing(s), (std::set<std::string>{"notes.txt", "image.raw"}));
@@ -410,7 +387,7 @@ TEST(tools_convert, HelpDescribesEveryCommand)
 {
     for (const char* option : {"--help", "-h"}) {
         SCOPED_TRACE(option);
-        const Result r = convert({option});
+        const run_result r = convert({option});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         for (const char* word : {"Usage: ringtube-convert", "to-image", "to-texture", "from-image", "from-texture",
@@ -424,7 +401,7 @@ TEST(tools_convert, HelpDescribesEveryCommand)
 TEST(tools_convert, DefaultsMatchTheBuiltFiles)
 {
     const fs::path s = scratch("defaults");
-    const Result r = convert({"defaults", s.string()});
+    const run_result r = convert({"defaults", s.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Wrote the default image.raw and texture.data into " + s.string() + "\n");
     EXPECT_EQ(listing(s), (std::set<std::string>{"image.raw", "texture.data"}));

@@ -4,9 +4,9 @@
 #include "default_data.h"
 #include "frame_image.h"
 #include "picture_io.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,9 +104,8 @@ TEST(tools_default_data, BytesAsRecorded)
 
 TEST(tools_default_data, WritesBothFiles)
 {
-    const fs::path dir = fs::temp_directory_path() / ("rt-default-data-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
     std::string error;
     ASSERT_TRUE(write_default_files(dir.string(), error)) << error;
     std::vector<uint8_t> image, texture;

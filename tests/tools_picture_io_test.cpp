@@ -1,8 +1,8 @@
 // Tests of picture reading (SDL_image) and PNG writing (libpng) for the converter.
 #include "picture_io.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,23 +11,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// This process's scratch directories, removed when the tests end.
-fs::path scratch_root()
-{
-    return fs::temp_directory_path() / ("rt-picture-io-" + std::to_string(getpid()));
-}
-
-class RemoveScratch : public ::testing::Environment {
-public:
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
-    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
-
+// A fresh directory named name, removed when the tests end.
 fs::path fresh_dir(const char* name)
 {
-    const fs::path dir = scratch_root() / name;
-    fs::remove_all(dir);
+    const fs::path dir = fs::path(temp_dir()) / name;
     fs::create_directories(dir);
     return dir;
 }

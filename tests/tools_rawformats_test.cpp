@@ -1,5 +1,6 @@
 // Tests of the raw-format library: 5-6-5 packing, the byte order of each
 // file, and the all-or-nothing file writer.
+#include "process.h"
 #include "rawformats.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// This process's scratch directories, removed when the tests end.
-fs::path scratch_root()
-{
-    return fs::temp_directory_path() / ("rt-rawformats-" + std::to_string(getpid()));
-}
-
-class RemoveScratch : public ::testing::Environment {
-public:
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-[[maybe_unused]] ::testing::Environment* const kRemoveScratch =
-    ::testing::AddGlobalTestEnvironment(new RemoveScratch);
 
 struct PackCase {
     const char* name;
@@ -154,10 +142,10 @@ TEST(tools_rawformats, WrongSizesAreRefused)
     EXPECT_THROW(decode_picture(kTextureFormat, std::vector<uint8_t>(32769)), std::invalid_argument);
 }
 
+// A fresh directory named name, removed when the tests end.
 fs::path fresh_dir(const char* name)
 {
-    const fs::path dir = scratch_root() / name;
-    fs::remove_all(dir);
+    const fs::path dir = fs::path(temp_dir()) / name;
     fs::create_directories(dir);
     return dir;
 }
