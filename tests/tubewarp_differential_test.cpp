@@ -225,6 +225,9 @@ const edge_ray kRoundingEdges[] = {
     {0.0f, 0x1.e8a548p+3f, -0x1.c451dp-3f, 0x1.19b2b8p-1f},  // steep, x < 0, y > 0, roll
     {0.0f, 0x1.a419dcp+8f, -0x1.1dabdcp-1f, -0x1.ea61p-3f},  // shallow, x < 0, y < 0, roll
     {0.0f, 0x1.63633ep+7f, -0x1.6a67c8p-2f, 0x1.a827bp-1f},  // steep, x < 0, y > 0, roll
+    {0.0f, 0x1.cb9764p+3f, 0x1.2cf0fp-1f, 0x1.770f28p+0f},  // steep, x > 0, y > 0, roll
+    {0.0f, 0x1.de2e34p+9f, 0x1.180afp-1f, -0x1.95c4d4p+0f},  // steep, x > 0, y < 0, roll
+    {0x1.1dab1ep-1f, 0x1.c8ca3cp+5f, -0x1.b7f016p+0f, 0x1.ad123p-2f},  // shallow, x < 0, y > 0, roll
 };
 
 // Where such a ray meets the wall, computed as every path computes it.
