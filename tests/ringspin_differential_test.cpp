@@ -5,9 +5,10 @@
 // A frame is a function of the three angles alone, and the angles only grow,
 // so the frames are drawn in three ranges, the angles stepped through the
 // frames between them by both engines (a wrong step would show in the next
-// frame drawn). The early frames have small angles, made of few steps, whose
-// symmetric poses give the most equal depth keys (the sort's ties) and faces
-// seen edge-on; they hold the recorded frames 1, 2, 3 and 100. The long
+// frame drawn). The early frames have small angles, made of few steps, and
+// the most symmetric poses: frame 1 has 563 equal depth keys (the sort's
+// ties), no later frame more than 340 (every frame has 336, each vertex
+// keying two faces); they hold the recorded frames 1, 2, 3 and 100. The long
 // stretch from frame 9900 holds the last recorded frame, 10000, and frame
 // 12800, where y crosses 512 and z 1024, both to a coarser float step. The
 // late frames reach frame 20000, the last one ever checked, with the largest
