@@ -44,3 +44,7 @@ rt_e2e_test(e2e_watch_test e2e_watch_test.cpp)
 # Every command the README shows, run as a user would from a fresh copy.
 add_test(NAME readme_commands COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(readme_commands PROPERTIES LABELS e2e TIMEOUT 3600)
+
+# The engines' choice of vector code.
+rt_unit_test(cpu_path_test cpu_path_test.cpp)
+target_link_libraries(cpu_path_test PRIVATE cpu_path)

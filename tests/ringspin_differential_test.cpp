@@ -110,18 +110,4 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(cpu_path_name(std::get<0>(info.param))) + "_" +
                std::to_string(std::get<1>(info.param) * 8) + "bits";
     });
-
-TEST(CpuPaths, ScalarAlwaysThereAndUnavailablePathsRefused)
-{
-    EXPECT_TRUE(cpu_path_available(cpu_path::scalar));
-    EXPECT_TRUE(cpu_path_available(best_cpu_path()));
-    const cpu_path before = current_cpu_path();
-    for (cpu_path p : kCpuPaths) {
-        EXPECT_EQ(set_cpu_path(p), cpu_path_available(p)) << cpu_path_name(p);
-        if (cpu_path_available(p)) {
-            EXPECT_EQ(current_cpu_path(), p);
-        }
-    }
-    set_cpu_path(before);
-}
 }  // namespace
