@@ -244,17 +244,14 @@ TEST(tools_convert, ErrorTable)
     }
 }
 
-// Runs a shell command line with the converter's path for C; standard error
-// is captured, standard output goes where the line sends it.
-Result shell(const std::string& line)
+// Runs a shell command line with the converter's path for C; the line may
+// send standard output elsewhere itself.
+run_result shell(const std::string& line)
 {
-    static const fs::path capture = scratch("capture-shell");
     std::string command;
     for (const char ch : line)
         command += ch == 'C' ? std::string("'" RT_CONVERT "'") : std::string(1, ch);
-    command = "(" + command + ") 2>'" + (capture / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", slurp(capture / "err")};
+    return run({"/bin/sh", "-c", command});
 }
 
 uint32_t crc32_of(const std::string& bytes)
@@ -327,7 +324,7 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
             return text;
         };
         SCOPED_TRACE(c.line);
-        const Result r = shell(here(c.line));
+        const run_result r = shell(here(c.line));
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(s / "out.data") || fs::exists(s / "out.raw") || fs::exists(s / "out.png"));
@@ -354,7 +351,7 @@ TEST(tools_convert, OutputThatIsTheInputIsRefused)
     const std::string picture = slurp(s / "in.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0] + " " + c[1] + " " + c[2]);
-        const Result r = convert({c[0], (s / c[1]).string(), (s / c[2]).string()});
+        const run_result r = convert({c[0], (s / c[1]).string(), (s / c[2]).string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
         EXPECT_EQ(slurp(s / "t.data"), texture);
@@ -366,7 +363,7 @@ TEST(tools_convert, HelpThatCannotBeWrittenIsAnError)
 {
     for (const char* where : {">/dev/full", ">&-"}) {
         SCOPED_TRACE(where);
-        const Result r = shell(std::string("C --help ") + where);
+        const run_result r = shell(std::string("C --help ") + where);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("cannot write the help text"), std::string::npos) << r.err;
     }
