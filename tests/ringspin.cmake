@@ -15,7 +15,7 @@ target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
 rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
 target_link_libraries(ringspin_zsort_test PRIVATE torus_engine)
 
-# Fast engine against the reference over three ranges of frames up to 20000,
+# Fast engine against the reference over four ranges of frames up to 25700,
 # on every engine path; the sanitizer build checks the first 2000 frames and
 # a few late ones (the reference alone is some 20 times slower there).
 rt_unit_test(ringspin_differential_test ringspin_differential_test.cpp)
