@@ -3,18 +3,17 @@
 // the sorted face list must be the same, bit for bit.
 //
 // A frame is a function of the three angles alone, which grow by fixed steps
-// (until whole turns are taken off past 2048 radians), so the frames are
-// drawn in four ranges, the angles stepped through the
-// frames between them by both engines (a wrong step would show in the next
-// frame drawn). The early frames have small angles, made of few steps, and
-// the most symmetric poses: frame 1 has 563 equal depth keys (the sort's
-// ties), no other frame up to 20000 more than 340 (each has 336, each vertex
-// keying two faces); they hold the recorded frames 1, 2, 3 and 100. The long
-// stretch from frame 9900 holds the last recorded frame, 10000, and frame
-// 12800, where y crosses 512 and z 1024, both to a coarser float step. The
-// late frames reach frame 20000 with the largest plain angles and the
-// coarsest steps; the last range crosses frame 25600, where z first reaches
-// 2048 radians and loses its whole turns.
+// (until whole turns are taken off past 2048 radians), so the frames are drawn
+// in four ranges, the angles stepped through the frames between them by both
+// engines (a wrong step would show in the next frame drawn). The early frames
+// have small angles, made of few steps, and the most symmetric poses: frame 1
+// has 563 equal depth keys (the sort's ties), no other frame up to 20000 more
+// than 340 (each has 336, each vertex keying two faces); they hold the
+// recorded frames 1, 2, 3 and 100. The long stretch from frame 9900 holds the
+// last recorded frame, 10000, and frame 12800, where y crosses 512 and z 1024,
+// both to a coarser float step. The late frames reach frame 20000 with the
+// largest plain angles and the coarsest steps; the last range crosses frame
+// 25600, where z first reaches 2048 radians and loses its whole turns.
 #include "3d.h"
 #include "cpu_path.h"
 #include "main.h"
