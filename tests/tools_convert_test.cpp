@@ -165,7 +165,7 @@ TEST(tools_convert, FromImageAsShown)
     ASSERT_TRUE(write_file_atomically(raw, encode_picture(kImageFormat, wanted), error)) << error;
 
     const std::string png = (dir / "shown.png").string();
-    const Result r = convert({"from-image", raw, png, "--as-shown"});
+    const run_result r = convert({"from-image", raw, png, "--as-shown"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Wrote " + png + ": the 320 x 200 picture in " + raw + ", each line twice, as ringspin shows it\n");
