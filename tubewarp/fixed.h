@@ -7,6 +7,7 @@
 using fixed = int32_t;  // 16 integer bits, 16 fraction bits
 
 constexpr float kFixedOne = 65536.0f;
+constexpr float kTwo31 = 2147483648.0f;  // exact in float, one past INT32_MAX
 
 // Truncates toward zero, saturating at the int32 limits. A float cannot hold
 // 2147483647, so everything from 2^31 up clamps to it; -2^31 converts as is.
@@ -14,7 +15,6 @@ constexpr float kFixedOne = 65536.0f;
 // NaN gives 0.
 inline int32_t saturate_to_int32(float v)
 {
-    constexpr float kTwo31 = 2147483648.0f;
     if (!(v == v))
         return 0;
     if (v >= kTwo31)

@@ -17,6 +17,8 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include "tube_lanes.h"
+
 namespace tube_detail {
 namespace {
 constexpr int kRayLanes = 4;
@@ -86,42 +88,36 @@ void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float
 
 // ---- texturing ----
 
-inline __m256i select8(__m256i m, __m256i yes, __m256i no)
-{
-    return _mm256_blendv_epi8(no, yes, m);
-}
-
-// to_fixed for eight values; see the SSE2 form.
-inline __m256i to_fixed8(__m256 v)
-{
-    const __m256 p = _mm256_mul_ps(v, _mm256_set1_ps(kFixedOne));
-    const __m256i h = _mm256_cvttps_epi32(_mm256_mul_ps(p, _mm256_set1_ps(kWrapStepInverse)));
-    const __m256 r = _mm256_sub_ps(p, _mm256_mul_ps(_mm256_cvtepi32_ps(h), _mm256_set1_ps(kWrapStep)));
-    const __m256i low = _mm256_add_epi32(_mm256_slli_epi32(h, kWrapShift), _mm256_cvttps_epi32(r));
-    const __m256 size = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), p);
-    return _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(size, _mm256_set1_ps(kWrapExactBelow), _CMP_LT_OQ)),
-                            low);
-}
-
-inline __m256 seam_fails8(__m256 p, __m256 q)
-{
-    const __m256 d = _mm256_sub_ps(q, p);
-    return _mm256_or_ps(_mm256_cmp_ps(d, _mm256_set1_ps(kSeamJump), _CMP_GE_OQ),
-                        _mm256_cmp_ps(d, _mm256_set1_ps(-kSeamJump), _CMP_LE_OQ));
-}
-
-inline __m256i div8(__m256i x)
-{
-    const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(kBlock - 1));
-    return _mm256_srai_epi32(_mm256_add_epi32(x, bias), kBlockShift);
-}
-
-inline __m256i texel_index8(__m256i a, __m256i z)
-{
-    return _mm256_or_si256(
-        _mm256_and_si256(_mm256_srai_epi32(z, kZedeShift), _mm256_set1_epi32(kRowMask)),
-        _mm256_and_si256(_mm256_srai_epi32(a, kAlphaShift), _mm256_set1_epi32(kColumnMask)));
-}
+// The texturing's operations on eight blocks (see tube_lanes.h).
+struct avx2_lanes {
+    using floats = __m256;
+    using ints = __m256i;
+    using mask = __m256;
+    static floats load(const float* p) { return _mm256_loadu_ps(p); }
+    static floats fset1(float v) { return _mm256_set1_ps(v); }
+    static ints iset1(int32_t v) { return _mm256_set1_epi32(v); }
+    static floats mul(floats a, floats b) { return _mm256_mul_ps(a, b); }
+    static floats sub(floats a, floats b) { return _mm256_sub_ps(a, b); }
+    static ints sub(ints a, ints b) { return _mm256_sub_epi32(a, b); }
+    static ints add(ints a, ints b) { return _mm256_add_epi32(a, b); }
+    static floats abs(floats v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+    static ints truncate(floats v) { return _mm256_cvttps_epi32(v); }
+    static floats to_floats(ints v) { return _mm256_cvtepi32_ps(v); }
+    template <int n>
+    static ints shift_left(ints v) { return _mm256_slli_epi32(v, n); }
+    template <int n>
+    static ints shift_right(ints v) { return _mm256_srai_epi32(v, n); }
+    static ints bits_and(ints a, ints b) { return _mm256_and_si256(a, b); }
+    static ints bits_or(ints a, ints b) { return _mm256_or_si256(a, b); }
+    static mask below(floats v, float limit) { return _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_LT_OQ); }
+    static mask at_least(floats v, float limit) { return _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_GE_OQ); }
+    static mask at_most(floats v, float limit) { return _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_LE_OQ); }
+    static mask either(mask a, mask b) { return _mm256_or_ps(a, b); }
+    static ints keep_where(mask m, ints v) { return _mm256_and_si256(_mm256_castps_si256(m), v); }
+    static floats select(mask m, floats yes, floats no) { return _mm256_blendv_ps(no, yes, m); }
+    static ints select(mask m, ints yes, ints no) { return _mm256_blendv_epi8(no, yes, _mm256_castps_si256(m)); }
+    static ints to_fixed(floats v) { return to_fixed_split<avx2_lanes>(v); }
+};
 
 // The eight texels of one block line from their indices, two indices to a
 // 64-bit register and the texels read one by one: on the CPUs at hand this
@@ -173,42 +169,22 @@ void refresh_avx2(word* pixels, const word* texels)
     const __m256i pixel = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int j = 0; j < kBlocks; ++j) {
         for (int i0 = 0; i0 < kBlocks; i0 += kBlockLanes) {
-            const __m256 al00 = _mm256_loadu_ps(&alpha[j][i0]);
-            const __m256 al01 = _mm256_loadu_ps(&alpha[j][i0 + 1]);
-            const __m256 al10 = _mm256_loadu_ps(&alpha[j + 1][i0]);
-            const __m256 al11 = _mm256_loadu_ps(&alpha[j + 1][i0 + 1]);
-            const __m256 left_fails = seam_fails8(al00, al10);
-            const __m256 top_fails = seam_fails8(al00, al01);
-            const __m256 al2 = _mm256_blendv_ps(al01, al00, top_fails);
-            const __m256i right_fails = _mm256_castps_si256(seam_fails8(al2, al11));
-
-            const __m256i f00 = to_fixed8(al00);
-            const __m256i a0s = f00;
-            const __m256i a22s = select8(_mm256_castps_si256(top_fails), f00, to_fixed8(al01));
-            const __m256i a1 = select8(_mm256_castps_si256(left_fails), f00, to_fixed8(al10));
-            const __m256i a3 = select8(right_fails, a22s, to_fixed8(al11));
-            const __m256i a0is = div8(_mm256_sub_epi32(a1, a0s));
-            const __m256i a1is = div8(_mm256_sub_epi32(a3, a22s));
-
-            const __m256i z0s = to_fixed8(_mm256_loadu_ps(&zede[j][i0]));
-            const __m256i z1s = to_fixed8(_mm256_loadu_ps(&zede[j][i0 + 1]));
-            const __m256i z0is = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0])), z0s));
-            const __m256i z1is = div8(_mm256_sub_epi32(to_fixed8(_mm256_loadu_ps(&zede[j + 1][i0 + 1])), z1s));
+            const edge_lanes<avx2_lanes> e = block_edges<avx2_lanes>(j, i0);
             // Right edge minus left edge, stepped by the difference of their
             // steps: the same wrapping sums with one addition less a line.
-            const __m256i das = _mm256_sub_epi32(a22s, a0s);
-            const __m256i dzs = _mm256_sub_epi32(z1s, z0s);
-            const __m256i dais = _mm256_sub_epi32(a1is, a0is);
-            const __m256i dzis = _mm256_sub_epi32(z1is, z0is);
+            const __m256i das = _mm256_sub_epi32(e.a22, e.a0);
+            const __m256i dzs = _mm256_sub_epi32(e.z1, e.z0);
+            const __m256i dais = _mm256_sub_epi32(e.a1i, e.a0i);
+            const __m256i dzis = _mm256_sub_epi32(e.z1i, e.z0i);
 
             for (int b = 0; b < kBlockLanes; ++b) {
                 const __m256i pick = _mm256_set1_epi32(b);
-                __m256i a0 = _mm256_permutevar8x32_epi32(a0s, pick);
-                __m256i z0 = _mm256_permutevar8x32_epi32(z0s, pick);
+                __m256i a0 = _mm256_permutevar8x32_epi32(e.a0, pick);
+                __m256i z0 = _mm256_permutevar8x32_epi32(e.z0, pick);
                 __m256i da = _mm256_permutevar8x32_epi32(das, pick);
                 __m256i dz = _mm256_permutevar8x32_epi32(dzs, pick);
-                const __m256i a0i = _mm256_permutevar8x32_epi32(a0is, pick);
-                const __m256i z0i = _mm256_permutevar8x32_epi32(z0is, pick);
+                const __m256i a0i = _mm256_permutevar8x32_epi32(e.a0i, pick);
+                const __m256i z0i = _mm256_permutevar8x32_epi32(e.z0i, pick);
                 const __m256i dai = _mm256_permutevar8x32_epi32(dais, pick);
                 const __m256i dzi = _mm256_permutevar8x32_epi32(dzis, pick);
                 word* line = pixels + kLineWords * kBlock * j + kBlock * (i0 + b);
@@ -220,7 +196,7 @@ void refresh_avx2(word* pixels, const word* texels)
                     const __m256i zi = _mm256_srai_epi32(dz, kBlockShift);
                     const __m256i a = _mm256_add_epi32(a0, _mm256_mullo_epi32(pixel, ai));
                     const __m256i z = _mm256_add_epi32(z0, _mm256_mullo_epi32(pixel, zi));
-                    fetch8(texels, texel_index8(a, z), line);
+                    fetch8(texels, texel_index<avx2_lanes>(a, z), line);
                     a0 = _mm256_add_epi32(a0, a0i);
                     z0 = _mm256_add_epi32(z0, z0i);
                     da = _mm256_add_epi32(da, dai);

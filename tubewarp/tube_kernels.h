@@ -78,11 +78,5 @@ constexpr int kColumnMask = kTextureSide - 1;
 constexpr int kRowMask = (kTextureSide - 1) * kTextureSide;
 // trunc(d) > 100 exactly when d >= 101, and trunc(d) < -100 when d <= -101.
 constexpr float kSeamJump = kSeamLimit + 1;
-// The fixed-point conversion where 64-bit conversions are missing: a product
-// is split at multiples of 2^31 (see the SSE2 form).
-constexpr int kWrapShift = 31;
-constexpr float kWrapStep = 2147483648.0f;                 // 2^31
-constexpr float kWrapStepInverse = 1.0f / kWrapStep;       // exact
-constexpr float kWrapExactBelow = 4611686018427387904.0f;  // 2^62
 
 }  // namespace tube_detail

@@ -5,6 +5,7 @@
 // texel reads stay scalar, as SSE2 has no gather.
 #include "node_alpha.h"
 #include "tube_kernels.h"
+#include "tube_lanes.h"
 
 #include <emmintrin.h>
 
@@ -38,48 +39,42 @@ inline __m128 alpha_pair(__m128d yd, __m128d xd, __m128d dalpha, int& sure)
     return flo;
 }
 
-inline __m128i select(__m128i m, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
-}
-
-// to_fixed for four values: the product rounded to float, truncated, and
-// its low 32 bits, without a 64-bit conversion. p = h * 2^31 + r with
-// h = trunc(p / 2^31) and r of p's sign, so trunc(p) = h * 2^31 + trunc(r):
-// p / 2^31 and h * 2^31 are exact (powers of two), p - h * 2^31 is exact
-// (a multiple of p's last place below 2^31), and |r| < 2^31 converts as is.
-// Only the parity of h reaches the low 32 bits. Exact while |h| < 2^31, that
-// is |p| < 2^62; from 2^55 up the result is 0, as it is for NaN and infinities.
-inline __m128i to_fixed4(__m128 v)
-{
-    const __m128 p = _mm_mul_ps(v, _mm_set1_ps(kFixedOne));
-    const __m128i h = _mm_cvttps_epi32(_mm_mul_ps(p, _mm_set1_ps(kWrapStepInverse)));
-    const __m128 r = _mm_sub_ps(p, _mm_mul_ps(_mm_cvtepi32_ps(h), _mm_set1_ps(kWrapStep)));
-    const __m128i low = _mm_add_epi32(_mm_slli_epi32(h, kWrapShift), _mm_cvttps_epi32(r));
-    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
-    return _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(size, _mm_set1_ps(kWrapExactBelow))), low);
-}
-
-// True where q fails the seam test against p (q - p truncates beyond +-100).
-inline __m128 seam_fails4(__m128 p, __m128 q)
-{
-    const __m128 d = _mm_sub_ps(q, p);
-    return _mm_or_ps(_mm_cmpge_ps(d, _mm_set1_ps(kSeamJump)),
-                     _mm_cmple_ps(d, _mm_set1_ps(-kSeamJump)));
-}
-
-// Division by 8 truncating toward zero, as the per-line steps need.
-inline __m128i div8(__m128i x)
-{
-    const __m128i bias = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32(kBlock - 1));
-    return _mm_srai_epi32(_mm_add_epi32(x, bias), kBlockShift);
-}
-
-inline __m128i texel_index4(__m128i a, __m128i z)
-{
-    return _mm_or_si128(_mm_and_si128(_mm_srai_epi32(z, kZedeShift), _mm_set1_epi32(kRowMask)),
-                        _mm_and_si128(_mm_srai_epi32(a, kAlphaShift), _mm_set1_epi32(kColumnMask)));
-}
+// The texturing's operations on four blocks (see tube_lanes.h).
+struct sse2_lanes {
+    using floats = __m128;
+    using ints = __m128i;
+    using mask = __m128;
+    static floats load(const float* p) { return _mm_loadu_ps(p); }
+    static floats fset1(float v) { return _mm_set1_ps(v); }
+    static ints iset1(int32_t v) { return _mm_set1_epi32(v); }
+    static floats mul(floats a, floats b) { return _mm_mul_ps(a, b); }
+    static floats sub(floats a, floats b) { return _mm_sub_ps(a, b); }
+    static ints sub(ints a, ints b) { return _mm_sub_epi32(a, b); }
+    static ints add(ints a, ints b) { return _mm_add_epi32(a, b); }
+    static floats abs(floats v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+    static ints truncate(floats v) { return _mm_cvttps_epi32(v); }
+    static floats to_floats(ints v) { return _mm_cvtepi32_ps(v); }
+    template <int n>
+    static ints shift_left(ints v) { return _mm_slli_epi32(v, n); }
+    template <int n>
+    static ints shift_right(ints v) { return _mm_srai_epi32(v, n); }
+    static ints bits_and(ints a, ints b) { return _mm_and_si128(a, b); }
+    static ints bits_or(ints a, ints b) { return _mm_or_si128(a, b); }
+    static mask below(floats v, float limit) { return _mm_cmplt_ps(v, _mm_set1_ps(limit)); }
+    static mask at_least(floats v, float limit) { return _mm_cmpge_ps(v, _mm_set1_ps(limit)); }
+    static mask at_most(floats v, float limit) { return _mm_cmple_ps(v, _mm_set1_ps(limit)); }
+    static mask either(mask a, mask b) { return _mm_or_ps(a, b); }
+    static ints keep_where(mask m, ints v) { return _mm_and_si128(_mm_castps_si128(m), v); }
+    static floats select(mask m, floats yes, floats no)
+    {
+        return _mm_or_ps(_mm_and_ps(m, yes), _mm_andnot_ps(m, no));
+    }
+    static ints select(mask m, ints yes, ints no)
+    {
+        return bits_or(_mm_and_si128(_mm_castps_si128(m), yes), _mm_andnot_si128(_mm_castps_si128(m), no));
+    }
+    static ints to_fixed(floats v) { return to_fixed_split<sse2_lanes>(v); }
+};
 }  // namespace
 
 void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
@@ -171,29 +166,8 @@ void refresh_sse2(word* pixels, const word* texels)
     alignas(16) int32_t index[kBlock][kLanes];
     for (int j = 0; j < kBlocks; ++j) {
         for (int i0 = 0; i0 < kBlocks; i0 += kLanes) {
-            const __m128 al00 = _mm_loadu_ps(&alpha[j][i0]);
-            const __m128 al01 = _mm_loadu_ps(&alpha[j][i0 + 1]);
-            const __m128 al10 = _mm_loadu_ps(&alpha[j + 1][i0]);
-            const __m128 al11 = _mm_loadu_ps(&alpha[j + 1][i0 + 1]);
-            const __m128 left_fails = seam_fails4(al00, al10);
-            const __m128 top_fails = seam_fails4(al00, al01);
-            // The top-right corner as its seam test left it is the reference
-            // of the bottom-right one.
-            const __m128 al2 = _mm_or_ps(_mm_and_ps(top_fails, al00), _mm_andnot_ps(top_fails, al01));
-            const __m128i right_fails = _mm_castps_si128(seam_fails4(al2, al11));
-
-            const __m128i f00 = to_fixed4(al00);
-            __m128i a0 = f00;
-            __m128i a22 = select(_mm_castps_si128(top_fails), f00, to_fixed4(al01));
-            const __m128i a1 = select(_mm_castps_si128(left_fails), f00, to_fixed4(al10));
-            const __m128i a3 = select(right_fails, a22, to_fixed4(al11));
-            const __m128i a0i = div8(_mm_sub_epi32(a1, a0));
-            const __m128i a1i = div8(_mm_sub_epi32(a3, a22));
-
-            __m128i z0 = to_fixed4(_mm_loadu_ps(&zede[j][i0]));
-            __m128i z1 = to_fixed4(_mm_loadu_ps(&zede[j][i0 + 1]));
-            const __m128i z0i = div8(_mm_sub_epi32(to_fixed4(_mm_loadu_ps(&zede[j + 1][i0])), z0));
-            const __m128i z1i = div8(_mm_sub_epi32(to_fixed4(_mm_loadu_ps(&zede[j + 1][i0 + 1])), z1));
+            const edge_lanes<sse2_lanes> e = block_edges<sse2_lanes>(j, i0);
+            __m128i a0 = e.a0, a22 = e.a22, z0 = e.z0, z1 = e.z1;
 
             word* line = pixels + kLineWords * kBlock * j + kBlock * i0;
             for (int l = 0; l < kBlock; ++l) {
@@ -204,17 +178,17 @@ void refresh_sse2(word* pixels, const word* texels)
                 __m128i a = a0;
                 __m128i z = z0;
                 for (int k = 0; k < kBlock; ++k) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(index[k]), texel_index4(a, z));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(index[k]), texel_index<sse2_lanes>(a, z));
                     a = _mm_add_epi32(a, ai);
                     z = _mm_add_epi32(z, zi);
                 }
                 for (int b = 0; b < kLanes; ++b)
                     for (int k = 0; k < kBlock; ++k)
                         line[kBlock * b + k] = texels[index[k][b]];
-                a0 = _mm_add_epi32(a0, a0i);
-                z0 = _mm_add_epi32(z0, z0i);
-                a22 = _mm_add_epi32(a22, a1i);
-                z1 = _mm_add_epi32(z1, z1i);
+                a0 = _mm_add_epi32(a0, e.a0i);
+                z0 = _mm_add_epi32(z0, e.z0i);
+                a22 = _mm_add_epi32(a22, e.a1i);
+                z1 = _mm_add_epi32(z1, e.z1i);
             }
         }
     }
