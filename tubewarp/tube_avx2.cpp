@@ -169,7 +169,7 @@ void refresh_avx2(word* pixels, const word* texels)
     const __m256i pixel = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int j = 0; j < kBlocks; ++j) {
         for (int i0 = 0; i0 < kBlocks; i0 += kBlockLanes) {
-            const edge_lanes<avx2_lanes> e = block_edges<avx2_lanes>(j, i0);
+            const edge_lanes<avx2_lanes> e = fixed_edges<avx2_lanes>(j, i0);
             // Right edge minus left edge, stepped by the difference of their
             // steps: the same wrapping sums with one addition less a line.
             const __m256i das = _mm256_sub_epi32(e.a22, e.a0);

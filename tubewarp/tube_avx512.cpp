@@ -25,6 +25,8 @@
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
 
+#include "tube_lanes.h"
+
 namespace tube_detail {
 namespace {
 constexpr int kRayLanes = 8;
@@ -47,31 +49,35 @@ inline __mmask8 store_mask(int group)
     return n0 + kRayLanes <= kNodes ? 0xFF : static_cast<__mmask8>((1u << (kNodes - n0)) - 1);
 }
 
-// to_fixed for sixteen values: the products truncated to 64 bits, eight at a
-// time, and their low halves. NaN and products beyond the 64-bit range
-// convert to INT64_MIN, whose low half is 0.
-inline __m512i to_fixed16(__m512 v)
-{
-    const __m512 p = _mm512_mul_ps(v, _mm512_set1_ps(kFixedOne));
-    const __m256i low = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_castps512_ps256(p)));
-    const __m256i high = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_extractf32x8_ps(p, 1)));
-    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-}
-
-// Where q fails the seam test against p (q - p truncates beyond +-100).
-inline __mmask16 seam_fails16(__m512 p, __m512 q)
-{
-    const __m512 d = _mm512_sub_ps(q, p);
-    return _mm512_cmp_ps_mask(d, _mm512_set1_ps(kSeamJump), _CMP_GE_OQ)
-         | _mm512_cmp_ps_mask(d, _mm512_set1_ps(-kSeamJump), _CMP_LE_OQ);
-}
-
-// Division by 8 truncating toward zero, as the per-line steps need.
-inline __m512i div8(__m512i x)
-{
-    const __m512i bias = _mm512_and_si512(_mm512_srai_epi32(x, 31), _mm512_set1_epi32(kBlock - 1));
-    return _mm512_srai_epi32(_mm512_add_epi32(x, bias), kBlockShift);
-}
+// The texturing's operations on sixteen blocks (see tube_lanes.h), as far as
+// the block edges need them. The fixed-point conversion truncates the
+// products to 64 bits, eight at a time, and keeps their low halves; NaN and
+// products beyond the 64-bit range convert to INT64_MIN, whose low half is 0.
+struct avx512_lanes {
+    using floats = __m512;
+    using ints = __m512i;
+    using mask = __mmask16;
+    static floats load(const float* p) { return _mm512_loadu_ps(p); }
+    static ints iset1(int32_t v) { return _mm512_set1_epi32(v); }
+    static floats sub(floats a, floats b) { return _mm512_sub_ps(a, b); }
+    static ints sub(ints a, ints b) { return _mm512_sub_epi32(a, b); }
+    static ints add(ints a, ints b) { return _mm512_add_epi32(a, b); }
+    template <int n>
+    static ints shift_right(ints v) { return _mm512_srai_epi32(v, n); }
+    static ints bits_and(ints a, ints b) { return _mm512_and_si512(a, b); }
+    static mask at_least(floats v, float limit) { return _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_GE_OQ); }
+    static mask at_most(floats v, float limit) { return _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_LE_OQ); }
+    static mask either(mask a, mask b) { return a | b; }
+    static floats select(mask m, floats yes, floats no) { return _mm512_mask_mov_ps(no, m, yes); }
+    static ints select(mask m, ints yes, ints no) { return _mm512_mask_mov_epi32(no, m, yes); }
+    static ints to_fixed(floats v)
+    {
+        const __m512 p = _mm512_mul_ps(v, _mm512_set1_ps(kFixedOne));
+        const __m256i low = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_castps512_ps256(p)));
+        const __m256i high = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_extractf32x8_ps(p, 1)));
+        return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    }
+};
 
 // The edges of sixteen blocks of one block row and their steps per line,
 // element i for block i0 + i: the left edge and the right-minus-left
@@ -83,35 +89,15 @@ struct block_edges {
 
 inline void edges16(int j, int i0, block_edges& e)
 {
-    const __m512 al00 = _mm512_loadu_ps(&alpha[j][i0]);
-    const __m512 al01 = _mm512_loadu_ps(&alpha[j][i0 + 1]);
-    const __m512 al10 = _mm512_loadu_ps(&alpha[j + 1][i0]);
-    const __m512 al11 = _mm512_loadu_ps(&alpha[j + 1][i0 + 1]);
-    const __mmask16 left_fails = seam_fails16(al00, al10);
-    const __mmask16 top_fails = seam_fails16(al00, al01);
-    // The top-right corner as its seam test left it is the reference of the
-    // bottom-right one.
-    const __m512 al2 = _mm512_mask_mov_ps(al01, top_fails, al00);
-    const __mmask16 right_fails = seam_fails16(al2, al11);
-
-    const __m512i a0 = to_fixed16(al00);
-    const __m512i a22 = _mm512_mask_mov_epi32(to_fixed16(al01), top_fails, a0);
-    const __m512i a1 = _mm512_mask_mov_epi32(to_fixed16(al10), left_fails, a0);
-    const __m512i a3 = _mm512_mask_mov_epi32(to_fixed16(al11), right_fails, a22);
-    const __m512i a0i = div8(_mm512_sub_epi32(a1, a0));
-    const __m512i a1i = div8(_mm512_sub_epi32(a3, a22));
-    const __m512i z0 = to_fixed16(_mm512_loadu_ps(&zede[j][i0]));
-    const __m512i z1 = to_fixed16(_mm512_loadu_ps(&zede[j][i0 + 1]));
-    const __m512i z0i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0])), z0));
-    const __m512i z1i = div8(_mm512_sub_epi32(to_fixed16(_mm512_loadu_ps(&zede[j + 1][i0 + 1])), z1));
-    _mm512_store_si512(e.a0, a0);
-    _mm512_store_si512(e.da, _mm512_sub_epi32(a22, a0));
-    _mm512_store_si512(e.a0i, a0i);
-    _mm512_store_si512(e.dai, _mm512_sub_epi32(a1i, a0i));
-    _mm512_store_si512(e.z0, z0);
-    _mm512_store_si512(e.dz, _mm512_sub_epi32(z1, z0));
-    _mm512_store_si512(e.z0i, z0i);
-    _mm512_store_si512(e.dzi, _mm512_sub_epi32(z1i, z0i));
+    const edge_lanes<avx512_lanes> v = fixed_edges<avx512_lanes>(j, i0);
+    _mm512_store_si512(e.a0, v.a0);
+    _mm512_store_si512(e.da, _mm512_sub_epi32(v.a22, v.a0));
+    _mm512_store_si512(e.a0i, v.a0i);
+    _mm512_store_si512(e.dai, _mm512_sub_epi32(v.a1i, v.a0i));
+    _mm512_store_si512(e.z0, v.z0);
+    _mm512_store_si512(e.dz, _mm512_sub_epi32(v.z1, v.z0));
+    _mm512_store_si512(e.z0i, v.z0i);
+    _mm512_store_si512(e.dzi, _mm512_sub_epi32(v.z1i, v.z0i));
 }
 
 // The texel indices of one line of a pair of blocks, one pixel per 32-bit

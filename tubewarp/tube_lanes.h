@@ -66,7 +66,7 @@ struct edge_lanes {
 };
 
 template <class L>
-inline edge_lanes<L> block_edges(int j, int i0)
+inline edge_lanes<L> fixed_edges(int j, int i0)
 {
     const auto al00 = L::load(&alpha[j][i0]);
     const auto al01 = L::load(&alpha[j][i0 + 1]);

@@ -166,7 +166,7 @@ void refresh_sse2(word* pixels, const word* texels)
     alignas(16) int32_t index[kBlock][kLanes];
     for (int j = 0; j < kBlocks; ++j) {
         for (int i0 = 0; i0 < kBlocks; i0 += kLanes) {
-            const edge_lanes<sse2_lanes> e = block_edges<sse2_lanes>(j, i0);
+            const edge_lanes<sse2_lanes> e = fixed_edges<sse2_lanes>(j, i0);
             __m128i a0 = e.a0, a22 = e.a22, z0 = e.z0, z1 = e.z1;
 
             word* line = pixels + kLineWords * kBlock * j + kBlock * i0;
