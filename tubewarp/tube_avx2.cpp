@@ -74,14 +74,7 @@ void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float
             alignas(16) float hy[kRayLanes], hx[kRayLanes];
             _mm_store_ps(hy, hit_y);
             _mm_store_ps(hx, hit_x);
-            for (int l = 0; l < kRayLanes; ++l) {
-                if (!(axis_ok >> l & 1)) {
-                    alpha_row[i0 + l] = kAxisAlpha;
-                    zede_row[i0 + l] = kAxisZede;
-                } else if (!(sure >> l & 1)) {
-                    alpha_row[i0 + l] = alpha_exact(hy[l], hx[l], dalpha);
-                }
-            }
+            settle_lanes(kRayLanes, axis_ok, sure, hy, hx, dalpha, alpha_row + i0, zede_row + i0);
         }
     }
 }

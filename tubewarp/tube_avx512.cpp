@@ -265,18 +265,9 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
         const __mmask8 store = store_mask(g);
         _mm256_mask_storeu_ps(alpha_out + n0, store, lo);
         const __mmask8 odd = store & ~(axis_ok[g] & sure);
-        if (odd) {
-            for (int l = 0; l < kRayLanes; ++l) {
-                if (!(odd >> l & 1))
-                    continue;
-                if (!(axis_ok[g] >> l & 1)) {
-                    alpha_out[n0 + l] = kAxisAlpha;
-                    zede_out[n0 + l] = kAxisZede;
-                } else {
-                    alpha_out[n0 + l] = alpha_exact(hit_ys[n0 + l], hit_xs[n0 + l], dalpha);
-                }
-            }
-        }
+        if (odd)
+            settle_lanes(kNodes - n0 < kRayLanes ? kNodes - n0 : kRayLanes, axis_ok[g], sure, hit_ys + n0,
+                         hit_xs + n0, dalpha, alpha_out + n0, zede_out + n0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "fixed.h"
 #include "main.h"
+#include "node_alpha.h"
 
 namespace tube_detail {
 
@@ -34,6 +35,23 @@ constexpr double kMinPrec1 = 0.00001;      // below it the ray runs along the ax
 constexpr float kAxisAlpha = 0.0f;
 constexpr float kAxisZede = 1000.0f;
 constexpr float kZedePerRadius = 8.0f;
+
+// The nodes of a group of rays that the vector pass leaves open, the first
+// count lanes: a ray along the axis (its bit clear in axis_ok) takes the axis
+// values, an angle the polynomial leaves in doubt (its bit clear in sure)
+// the library's.
+inline void settle_lanes(int count, unsigned axis_ok, unsigned sure, const float* hit_y,
+                         const float* hit_x, float dalpha, float* alpha_out, float* zede_out)
+{
+    for (int l = 0; l < count; ++l) {
+        if (!(axis_ok >> l & 1)) {
+            alpha_out[l] = kAxisAlpha;
+            zede_out[l] = kAxisZede;
+        } else if (!(sure >> l & 1)) {
+            alpha_out[l] = alpha_exact(hit_y[l], hit_x[l], dalpha);
+        }
+    }
+}
 
 // Where every path's rays start from, in single precision: the step
 // s = V1 / 32 from one column to the next, b = c - V1 / 2048, and Xd^2 - 1.

@@ -150,14 +150,11 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
         // The last group holds only the grid's last node.
         const int count = n0 + kLanes <= kNodes ? kLanes : kNodes - n0;
         for (int l = 0; l < count; ++l) {
-            if (!(axis_ok >> l & 1)) {
-                alpha_out[n0 + l] = kAxisAlpha;
-                zede_out[n0 + l] = kAxisZede;
-            } else {
-                alpha_out[n0 + l] = (sure >> l & 1) ? al[l] : alpha_exact(hy[l], hx[l], dalpha);
-                zede_out[n0 + l] = ze[l];
-            }
+            alpha_out[n0 + l] = al[l];
+            zede_out[n0 + l] = ze[l];
         }
+        if ((axis_ok & sure) != 0xF)
+            settle_lanes(count, axis_ok, sure, hy, hx, dalpha, alpha_out + n0, zede_out + n0);
     }
 }
 
