@@ -33,8 +33,6 @@ constexpr int kRayLanes = 8;
 constexpr int kNodes = kGrid * kGrid;
 constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
 constexpr int kRayGroups = kNodesPadded / kRayLanes;
-constexpr int kRowsTogether = 3;  // divides kGrid
-static_assert(kGrid % kRowsTogether == 0, "whole groups of rows");
 constexpr int kLanes = 16;
 constexpr int kHalves = kBlocks / kLanes;  // a block row is two vectors of blocks
 constexpr int kPairPixels = 2 * kLanes;    // two lines of a pair of blocks
@@ -173,37 +171,10 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
                        float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
     const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
-    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
     const float prec3 = rays.prec3;
 
-    // The directions along a row are repeated sums, so they are made one
-    // after another, into one list of the grid's nodes; a few rows at a time
-    // keep the adder busy while each sum waits for the one before.
     alignas(32) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    for (int j0 = 0; j0 < kGrid; j0 += kRowsTogether) {
-        float x[kRowsTogether], y[kRowsTogether], z[kRowsTogether];
-        for (int r = 0; r < kRowsTogether; ++r) {
-            const direction d = row_direction(rays, j0 + r, vx2, vy2, vz2);
-            x[r] = d.x;
-            y[r] = d.y;
-            z[r] = d.z;
-        }
-        for (int i = 0; i < kGrid; ++i) {
-            for (int r = 0; r < kRowsTogether; ++r) {
-                x[r] += sx;
-                y[r] += sy;
-                z[r] += sz;
-                xs[kGrid * (j0 + r) + i] = x[r];
-                ys[kGrid * (j0 + r) + i] = y[r];
-                zs[kGrid * (j0 + r) + i] = z[r];
-            }
-        }
-    }
-    for (int n = kNodes; n < kNodesPadded; ++n) {
-        xs[n] = 1.0f;
-        ys[n] = 1.0f;
-        zs[n] = 1.0f;
-    }
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
     // Three passes over the nodes: the hit points and depths, the arc
     // tangents, the angles. Each is short enough for the CPU to overlap many

@@ -86,6 +86,42 @@ inline direction row_direction(const ray_start& r, int j, float vx2, float vy2, 
     return {k * vx2 * kRowScale + r.bx, k * vy2 * kRowScale + r.by, k * vz2 * kRowScale + r.bz};
 }
 
+// Every node's direction, into one list of the grid's nodes, row after row,
+// and the padding up to padded nodes, which only fills the last group of
+// rays. The directions along a row are repeated sums, so a few rows go
+// together to keep the adder busy while each sum waits for the one before.
+constexpr int kRowsTogether = 3;
+static_assert(kGrid % kRowsTogether == 0, "whole groups of rows");
+
+inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2, int padded, float* xs,
+                            float* ys, float* zs)
+{
+    for (int j0 = 0; j0 < kGrid; j0 += kRowsTogether) {
+        float x[kRowsTogether], y[kRowsTogether], z[kRowsTogether];
+        for (int k = 0; k < kRowsTogether; ++k) {
+            const direction d = row_direction(r, j0 + k, vx2, vy2, vz2);
+            x[k] = d.x;
+            y[k] = d.y;
+            z[k] = d.z;
+        }
+        for (int i = 0; i < kGrid; ++i) {
+            for (int k = 0; k < kRowsTogether; ++k) {
+                x[k] += r.sx;
+                y[k] += r.sy;
+                z[k] += r.sz;
+                xs[kGrid * (j0 + k) + i] = x[k];
+                ys[kGrid * (j0 + k) + i] = y[k];
+                zs[kGrid * (j0 + k) + i] = z[k];
+            }
+        }
+    }
+    for (int n = kGrid * kGrid; n < padded; ++n) {
+        xs[n] = 1.0f;
+        ys[n] = 1.0f;
+        zs[n] = 1.0f;
+    }
+}
+
 // And the texturing's.
 constexpr int kSeamLimit = 100;            // a larger jump between corners is the seam
 constexpr int kBlockShift = 3;             // log2 of kBlock

@@ -81,29 +81,10 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
     const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
-    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
     const float prec3 = rays.prec3;
 
-    // The directions along a row are repeated sums, so they are made one
-    // after another into one list of the grid's nodes; the padding past the
-    // last node only fills the last group of rays.
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    for (int j = 0; j < kGrid; ++j) {
-        auto [x, y, z] = row_direction(rays, j, vx2, vy2, vz2);
-        for (int i = 0; i < kGrid; ++i) {
-            x += sx;
-            y += sy;
-            z += sz;
-            xs[kGrid * j + i] = x;
-            ys[kGrid * j + i] = y;
-            zs[kGrid * j + i] = z;
-        }
-    }
-    for (int n = kNodes; n < kNodesPadded; ++n) {
-        xs[n] = 1.0f;
-        ys[n] = 1.0f;
-        zs[n] = 1.0f;
-    }
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
     float* const alpha_out = &alpha[0][0];
     float* const zede_out = &zede[0][0];
