@@ -3,7 +3,9 @@
 // truncating division of the edge differences by 8 and the texel index. L is
 // a width's handful of operations (see tube_sse2.cpp, tube_avx2.cpp and
 // tube_avx512.cpp): L::floats and L::ints are its vectors, L::mask what its
-// comparisons give. Include this header where L's instruction set is enabled.
+// comparisons give. AVX-512 converts through 64-bit integers and packs its
+// indices its own way, so it takes only the block edges from here. Include
+// this header where L's instruction set is enabled.
 #pragma once
 
 #include "tube_kernels.h"
