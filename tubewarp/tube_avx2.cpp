@@ -22,13 +22,14 @@
 namespace tube_detail {
 namespace {
 constexpr int kRayLanes = 4;
-constexpr int kRowPadded = 36;  // 33 nodes rounded up to whole groups of rays
+constexpr int kNodes = kGrid * kGrid;
+constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
 constexpr int kBlockLanes = 8;
 
 // ---- ray casting ----
 
-void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float Z,
-              float dalpha, float prec3, float* alpha_row, float* zede_row)
+void cast_rays(const float* xs, const float* ys, const float* zs, float Xd, float Z,
+               float dalpha, float prec3, float* alpha_out, float* zede_out)
 {
     const __m128 vXd = _mm_set1_ps(Xd);
     const __m128 vZ = _mm_set1_ps(Z);
@@ -36,7 +37,7 @@ void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float
     const __m256d vdalpha = _mm256_set1_pd(dalpha);
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d inf = _mm256_set1_pd(HUGE_VAL);
-    for (int i0 = 0; i0 < kRowPadded; i0 += kRayLanes) {
+    for (int i0 = 0; i0 < kNodesPadded; i0 += kRayLanes) {
         const __m128 x = _mm_load_ps(xs + i0);
         const __m128 y = _mm_load_ps(ys + i0);
         const __m128 z = _mm_load_ps(zs + i0);
@@ -67,14 +68,14 @@ void cast_row(const float* xs, const float* ys, const float* zs, float Xd, float
         const __m128 lo = _mm256_cvtpd_ps(lod);
         const __m128 hi = _mm256_cvtpd_ps(hid);
         const int sure = _mm256_movemask_pd(plain) & _mm_movemask_ps(_mm_cmpeq_ps(lo, hi));
-        _mm_storeu_ps(alpha_row + i0, lo);
-        _mm_storeu_ps(zede_row + i0,
+        _mm_storeu_ps(alpha_out + i0, lo);
+        _mm_storeu_ps(zede_out + i0,
                       _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
         if ((axis_ok & sure) != 0xF) {
             alignas(16) float hy[kRayLanes], hx[kRayLanes];
             _mm_store_ps(hy, hit_y);
             _mm_store_ps(hx, hit_x);
-            settle_lanes(kRayLanes, axis_ok, sure, hy, hx, dalpha, alpha_row + i0, zede_row + i0);
+            settle_lanes(kRayLanes, axis_ok, sure, hy, hx, dalpha, alpha_out + i0, zede_out + i0);
         }
     }
 }
@@ -133,27 +134,14 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
     const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
-    const float sx = rays.sx, sy = rays.sy, sz = rays.sz;
     const float prec3 = rays.prec3;
 
-    alignas(16) float xs[kRowPadded], ys[kRowPadded], zs[kRowPadded];
-    float alpha_row[kRowPadded], zede_row[kRowPadded];
-    for (int j = 0; j < kGrid; ++j) {
-        auto [x, y, z] = row_direction(rays, j, vx2, vy2, vz2);
-        // The directions along the row are repeated sums, so they are made
-        // one after another; the nodes past the row only fill the last group.
-        for (int i = 0; i < kRowPadded; ++i) {
-            x += sx;
-            y += sy;
-            z += sz;
-            xs[i] = x;
-            ys[i] = y;
-            zs[i] = z;
-        }
-        cast_row(xs, ys, zs, Xd, Z, dalpha, prec3, alpha_row, zede_row);
-        std::memcpy(alpha[j], alpha_row, sizeof alpha[j]);
-        std::memcpy(zede[j], zede_row, sizeof zede[j]);
-    }
+    alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
+    float alpha_out[kNodesPadded], zede_out[kNodesPadded];
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    cast_rays(xs, ys, zs, Xd, Z, dalpha, prec3, alpha_out, zede_out);
+    std::memcpy(alpha, alpha_out, sizeof alpha);
+    std::memcpy(zede, zede_out, sizeof zede);
 }
 
 void refresh_avx2(word* pixels, const word* texels)
