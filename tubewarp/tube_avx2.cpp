@@ -138,7 +138,7 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
 
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
     float alpha_out[kNodesPadded], zede_out[kNodesPadded];
-    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions<1>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
     cast_rays(xs, ys, zs, Xd, Z, dalpha, prec3, alpha_out, zede_out);
     std::memcpy(alpha, alpha_out, sizeof alpha);
     std::memcpy(zede, zede_out, sizeof zede);

@@ -88,24 +88,24 @@ inline direction row_direction(const ray_start& r, int j, float vx2, float vy2, 
 
 // Every node's direction, into one list of the grid's nodes, row after row,
 // and the padding up to padded nodes, which only fills the last group of
-// rays. The directions along a row are repeated sums, so a few rows go
-// together to keep the adder busy while each sum waits for the one before.
-constexpr int kRowsTogether = 3;
-static_assert(kGrid % kRowsTogether == 0, "whole groups of rows");
-
+// rays. The directions along a row are repeated sums; where the CPU gains by
+// it, a few rows go together to keep the adder busy while each sum waits for
+// the one before.
+template <int rows_together>
 inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2, int padded, float* xs,
                             float* ys, float* zs)
 {
-    for (int j0 = 0; j0 < kGrid; j0 += kRowsTogether) {
-        float x[kRowsTogether], y[kRowsTogether], z[kRowsTogether];
-        for (int k = 0; k < kRowsTogether; ++k) {
+    static_assert(kGrid % rows_together == 0, "whole groups of rows");
+    for (int j0 = 0; j0 < kGrid; j0 += rows_together) {
+        float x[rows_together], y[rows_together], z[rows_together];
+        for (int k = 0; k < rows_together; ++k) {
             const direction d = row_direction(r, j0 + k, vx2, vy2, vz2);
             x[k] = d.x;
             y[k] = d.y;
             z[k] = d.z;
         }
         for (int i = 0; i < kGrid; ++i) {
-            for (int k = 0; k < kRowsTogether; ++k) {
+            for (int k = 0; k < rows_together; ++k) {
                 x[k] += r.sx;
                 y[k] += r.sy;
                 z[k] += r.sz;

@@ -84,7 +84,7 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
     const float prec3 = rays.prec3;
 
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions<1>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
     float* const alpha_out = &alpha[0][0];
     float* const zede_out = &zede[0][0];
