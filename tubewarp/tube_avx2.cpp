@@ -4,6 +4,7 @@
 // one block line at a time through their pixels.
 // The arc tangent is always inlined, so the ABI of its 32-byte vectors
 // between functions never comes into play.
+#if defined(__x86_64__)  // Built for x86-64 only.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #include "node_alpha.h"
 #include "tube_kernels.h"
@@ -191,3 +192,4 @@ void refresh_avx2(word* pixels, const word* texels)
 }  // namespace tube_detail
 
 #pragma GCC pop_options
+#endif  // __x86_64__

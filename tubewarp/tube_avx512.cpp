@@ -8,6 +8,7 @@
 // read one by one once the block row is done.
 // The arc tangent is always inlined, so the ABI of its wide vectors between
 // functions never comes into play.
+#if defined(__x86_64__)  // Built for x86-64 only.
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
 // uninitialised vector, which -W(maybe-)uninitialized reports at every use.
@@ -298,3 +299,4 @@ void refresh_avx512(word* pixels, const word* texels)
 }  // namespace tube_detail
 
 #pragma GCC pop_options
+#endif  // __x86_64__

@@ -3,6 +3,7 @@
 // guarded polynomial arc tangent. Blocks go four side by side in the lanes,
 // their fixed-point conversions, seam tests and steps computed together; the
 // texel reads stay scalar, as SSE2 has no gather.
+#if defined(__SSE2__)  // Built where SSE2 is (x86-64, or WebAssembly with its SIMD).
 #include "node_alpha.h"
 #include "tube_kernels.h"
 #include "tube_lanes.h"
@@ -173,3 +174,4 @@ void refresh_sse2(word* pixels, const word* texels)
 }
 
 }  // namespace tube_detail
+#endif  // __SSE2__

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__EMSCRIPTEN__) && __has_include(<emscripten/version.h>)
+#include <emscripten/version.h>  // newer emscripten no longer predefines its version
+#endif
+
 uint8_t optfps = 0;
 
 namespace {
@@ -73,6 +77,22 @@ void next_fps()
     ++loops;  // unsigned: wraps to 0 after 2^32 - 1
 }
 
+namespace {
+// The compiler that built the program, as what it is: clang also claims to
+// be GCC 4.2, which it is not.
+void print_compiler(std::FILE* out)
+{
+#if defined(__EMSCRIPTEN__)
+    std::fprintf(out, "   EMCC   : %d.%d.%d (clang %d.%d)\n", __EMSCRIPTEN_major__,
+                 __EMSCRIPTEN_minor__, __EMSCRIPTEN_tiny__, __clang_major__, __clang_minor__);
+#elif defined(__clang__)
+    std::fprintf(out, "   CLANG  : %d.%d\n", __clang_major__, __clang_minor__);
+#else
+    std::fprintf(out, "   GCC    : %d.%d\n", __GNUC__, __GNUC_MINOR__);
+#endif
+}
+}  // namespace
+
 void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t duration)
 {
     // No guard against a zero duration: the report shows inf or nan then.
@@ -93,7 +113,7 @@ void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t d
     std::fprintf(out, "   CPU    : %s", cpu);  // the text carries the newline
     std::fprintf(out, "   FREQ   : %s Mhz\n", freq);
     std::fprintf(out, "   MEM    : %.0f MB\n", 0.0);
-    std::fprintf(out, "   GCC    : %d.%d\n", __GNUC__, __GNUC_MINOR__);
+    print_compiler(out);
     std::fprintf(out, "   GFX    : (write here the name of your graphic card)\n");
     std::fprintf(out, "   FPS    : %g\n", fps);
 }

@@ -1,0 +1,202 @@
+// SDL 1.2 in the browser: the video, event and clock calls that the demos
+// make, on the page's canvas. The surface lives in our own memory in the
+// desktop's pixel formats (5-6-5 at 16 bits, red in bits 16-23 at 32), so
+// the drivers and engines run unchanged; each flip turns it into the
+// canvas's RGBA, puts it on the canvas and waits for the browser's next
+// frame, the way a flip waits for the screen. Only key presses reach the
+// event queue: a mouse over the canvas never ends a run.
+//
+// The page talks to a run through its module object: `canvas` (the element
+// to draw on), `ringtubeKey` (set when a key is pressed) and `ringtubeStop`
+// (a frame to stop at, 0 for none). Each frame put on the canvas sets the
+// page's global `ringtubeFrame` to its number.
+#include "canvas_pixels.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdint>
+
+namespace {
+// The larger of the two demo surfaces: 256 x 257 and 320 x 200.
+constexpr int kMostPixels = 256 * 257;
+// Frames drawn without being shown, on the way to a stop frame, before the
+// page gets a turn again.
+constexpr uint32_t kFramesUnshown = 500;
+
+alignas(16) uint8_t surface_pixels[kMostPixels * 4];
+alignas(16) uint8_t canvas_bytes[kMostPixels * 4];
+SDL_PixelFormat pixel_format;
+SDL_Surface surface;
+
+double start_ms = 0;
+uint32_t frames_drawn = 0;
+uint32_t stop_frame = 0;
+bool stopped = false;
+bool keys_ignored = false;
+bool quit_ignored = false;
+double present_ms = 0;  // time spent converting and putting frames on the canvas
+
+EM_JS(void, canvas_open, (int w, int h), {
+    var canvas = Module['canvas'];
+    canvas.width = w;
+    canvas.height = h;
+    Module['ringtubeImage'] = null;
+});
+
+EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame, double ms), {
+    var image = Module['ringtubeImage'];
+    if (!image) {
+        // A view of our memory, which never grows: no copy per frame.
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+        Module['ringtubeImage'] = image;
+        Module['ringtubeContext'] = Module['canvas'].getContext('2d');
+    }
+    Module['ringtubeContext'].putImageData(image, 0, 0);
+    Module['ringtubePresentMs'] = ms;
+    globalThis['ringtubeFrame'] = frame >>> 0;
+});
+
+EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
+EM_JS(void, take_key, (), { Module['ringtubeKey'] = false; });
+EM_JS(uint32_t, asked_stop_frame, (), { return (Module['ringtubeStop'] | 0) >>> 0; });
+
+EM_ASYNC_JS(void, next_animation_frame, (), {
+    await new Promise(function(resume) { requestAnimationFrame(resume); });
+});
+
+void set_format(int bpp)
+{
+    pixel_format = SDL_PixelFormat{};
+    if (bpp == 16) {
+        pixel_format.BitsPerPixel = 16;
+        pixel_format.BytesPerPixel = 2;
+        pixel_format.Rmask = 0xF800;
+        pixel_format.Gmask = 0x07E0;
+        pixel_format.Bmask = 0x001F;
+        pixel_format.Rloss = 3;
+        pixel_format.Gloss = 2;
+        pixel_format.Bloss = 3;
+        pixel_format.Rshift = 11;
+        pixel_format.Gshift = 5;
+    } else {
+        pixel_format.BitsPerPixel = 32;
+        pixel_format.BytesPerPixel = 4;
+        pixel_format.Rmask = 0xFF0000;
+        pixel_format.Gmask = 0x00FF00;
+        pixel_format.Bmask = 0x0000FF;
+        pixel_format.Rshift = 16;
+        pixel_format.Gshift = 8;
+    }
+    pixel_format.Aloss = 8;
+}
+
+void present()
+{
+    ++frames_drawn;
+    if (frames_drawn < stop_frame) {
+        if (frames_drawn % kFramesUnshown == 0)
+            next_animation_frame();
+        return;
+    }
+    const double begin = emscripten_get_now();
+    const size_t count = size_t(surface.w) * surface.h;
+    surface_to_rgba(surface_pixels, count, pixel_format.BytesPerPixel, canvas_bytes);
+    present_ms += emscripten_get_now() - begin;
+    canvas_put(canvas_bytes, surface.w, surface.h, frames_drawn, present_ms);
+    if (frames_drawn == stop_frame)
+        stopped = true;  // ends the run like a key press, with frame N on show
+    next_animation_frame();
+}
+}  // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 /*flags*/)
+{
+    start_ms = emscripten_get_now();
+    return 0;
+}
+
+void SDL_Quit() {}
+
+Uint32 SDL_GetTicks()
+{
+    return static_cast<Uint32>(emscripten_get_now() - start_ms);
+}
+
+SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    // The browser's depth is 32; only the 5-6-5 mode is asked for otherwise.
+    if (width <= 0 || height <= 0 || width * height > kMostPixels)
+        return nullptr;
+    set_format(bpp == 16 ? 16 : 32);
+    surface = SDL_Surface{};
+    surface.flags = flags;
+    surface.format = &pixel_format;
+    surface.w = width;
+    surface.h = height;
+    surface.pitch = width * pixel_format.BytesPerPixel;
+    surface.pixels = surface_pixels;
+    frames_drawn = 0;
+    present_ms = 0;
+    stopped = false;
+    stop_frame = asked_stop_frame();
+    canvas_open(width, height);
+    return &surface;
+}
+
+void SDL_WM_SetCaption(const char* /*title*/, const char* /*icon*/) {}
+
+Uint8 SDL_EventState(Uint32 type, int state)
+{
+    bool* ignored = type == SDL_KEYDOWN ? &keys_ignored : type == SDL_QUIT ? &quit_ignored : nullptr;
+    if (ignored == nullptr)
+        return SDL_IGNORE;  // nothing else is ever queued
+    const Uint8 before = *ignored ? SDL_IGNORE : SDL_ENABLE;
+    if (state != SDL_QUERY)
+        *ignored = state == SDL_IGNORE;
+    return before;
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    const bool key = !keys_ignored && key_pending() != 0;
+    const bool quit = !quit_ignored && stopped;
+    if (!key && !quit)
+        return 0;
+    if (event != nullptr) {
+        event->type = key ? SDL_KEYDOWN : SDL_QUIT;
+        if (key)
+            take_key();
+        else
+            stopped = false;
+    }
+    return 1;
+}
+
+Uint32 SDL_MapRGB(const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b)
+{
+    return (Uint32(r >> format->Rloss) << format->Rshift) |
+           (Uint32(g >> format->Gloss) << format->Gshift) |
+           (Uint32(b >> format->Bloss) << format->Bshift) | format->Amask;
+}
+
+int SDL_LockSurface(SDL_Surface* /*surface*/)
+{
+    return 0;  // our memory: nothing to read back
+}
+
+void SDL_UnlockSurface(SDL_Surface* /*surface*/) {}
+
+int SDL_Flip(SDL_Surface* /*screen*/)
+{
+    present();
+    return 0;
+}
+
+void SDL_UpdateRect(SDL_Surface* /*screen*/, Sint32 /*x*/, Sint32 /*y*/, Uint32 /*w*/, Uint32 /*h*/)
+{
+    present();
+}
+}
