@@ -1,0 +1,119 @@
+// The desktop build's frames as the browser page shows them: runs a demo's
+// engine and driver steps frame by frame, without a display, and writes the
+// surface of each frame asked for, turned into canvas RGBA by the page's own
+// conversion, to standard output, one after another.
+// Built once per demo, as canvas_frame_ringspin and canvas_frame_tubewarp,
+// each with its own engine (both name their frame function refresh).
+// Usage: canvas_frame_DEMO DATA_FILE FRAME...  (frames ascending)
+#include "canvas_pixels.h"
+#include "main.h"
+#include "xutils.h"
+#if RT_DEMO_RINGSPIN
+#include "driver.h"
+#include "trifill.h"
+#else
+#include "camera.h"
+#include "texture.h"
+#endif
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+std::vector<uint8_t> rgba;
+
+void write_surface(const uint8_t* pixels, size_t count, int bytes_per_pixel)
+{
+    rgba.resize(count * 4);
+    surface_to_rgba(pixels, count, bytes_per_pixel, rgba.data());
+    std::fwrite(rgba.data(), 1, rgba.size(), stdout);
+}
+
+[[noreturn]] void fail(const char* what, const char* detail)
+{
+    std::fprintf(stderr, "canvas_frame: %s%s\n", what, detail);
+    std::exit(1);
+}
+}  // namespace
+
+#if RT_DEMO_RINGSPIN
+int run(const char* data_path, const std::vector<long>& frames)
+{
+    // The surface of a 32-bit X display: red in bits 16-23.
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, kBufferWidth, kBufferHeight, 32,
+                                                0xFF0000, 0x00FF00, 0x0000FF, 0);
+    if (surface == nullptr)
+        fail("no surface: ", SDL_GetError());
+    std::FILE* picture = std::fopen(data_path, "r");
+    if (picture == nullptr)
+        fail("cannot open ", data_path);
+    static uint8_t data[kPictureBytes];
+    constexpr int kFactor = 4;
+    constexpr size_t kLineBytes = size_t{kBufferWidth} * kFactor;
+    convert_picture(picture, surface->format, kFactor, data);
+    std::fclose(picture);
+    auto* const pixels = static_cast<uint8_t*>(surface->pixels);
+    copy_picture_lines(pixels, surface->pitch, data, kLineBytes);
+
+    std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * kFactor);
+    buffer = frame.data();
+    depth = 32;
+    trifill = trifill32;
+    init_3d();
+    long n = 0;
+    for (const long wanted : frames) {
+        while (n < wanted) {
+            refresh();
+            copy_and_clear_even_lines(pixels, surface->pitch, buffer, kLineBytes);
+            ++n;
+        }
+        // The page's surface has no padding: lines of exactly 320 pixels.
+        for (int y = 0; y < kBufferHeight; ++y)
+            write_surface(pixels + y * surface->pitch, kBufferWidth, kFactor);
+    }
+    return 0;
+}
+#else
+int run(const char* data_path, const std::vector<long>& frames)
+{
+    char why[256];
+    texture = load_texture(data_path, why, sizeof why);
+    if (texture == nullptr)
+        fail(why, "");
+    // Line 0 of the 256 x 257 surface is never drawn and stays black.
+    std::vector<uint8_t> surface(size_t{kScreenSide} * kScreenLines * 2);
+    buffer = surface.data();
+    depth = 16;
+    camera_state camera;
+    long n = 0;
+    for (const long wanted : frames) {
+        while (n < wanted) {
+            const camera_view v = advance_camera(camera);
+            do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2,
+                       v.vy2, v.vz2);
+            refresh();
+            ++n;
+        }
+        write_surface(surface.data(), size_t{kScreenSide} * kScreenLines, 2);
+    }
+    return 0;
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        fail("usage: canvas_frame_DEMO DATA_FILE FRAME...", "");
+    std::vector<long> frames;
+    for (int i = 2; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (*end != '\0' || n < 1 || (!frames.empty() && n < frames.back()))
+            fail("frames are whole numbers from 1, ascending: ", argv[i]);
+        frames.push_back(n);
+    }
+    return run(argv[1], frames);
+}
