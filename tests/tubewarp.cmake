@@ -10,8 +10,11 @@ target_link_libraries(tubewarp_precalc_test PRIVATE tube_engine)
 rt_unit_test(tubewarp_refresh_test tubewarp_refresh_test.cpp)
 target_link_libraries(tubewarp_refresh_test PRIVATE tube_engine)
 
-rt_unit_test(tubewarp_texture_test tubewarp_texture_test.cpp)
-target_link_libraries(tubewarp_texture_test PRIVATE tube_engine test_process)
+if(NOT EMSCRIPTEN)
+  # The loader in a child process, which the WebAssembly build has not.
+  rt_unit_test(tubewarp_texture_test tubewarp_texture_test.cpp)
+  target_link_libraries(tubewarp_texture_test PRIVATE tube_engine test_process)
+endif()
 
 rt_unit_test(tubewarp_frames_test tubewarp_frames_test.cpp)
 target_link_libraries(tubewarp_frames_test PRIVATE tube_engine test_support)
@@ -35,5 +38,7 @@ if(RT_SANITIZE)
 endif()
 
 # One frame of the flight as a PNG: tube_frame FRAME TEXTURE OUT.png.
-add_executable(tube_frame support/tube_frame.cpp)
-target_link_libraries(tube_frame PRIVATE tube_engine test_support)
+if(NOT EMSCRIPTEN)
+  add_executable(tube_frame support/tube_frame.cpp)
+  target_link_libraries(tube_frame PRIVATE tube_engine test_support)
+endif()

@@ -1,7 +1,9 @@
 // Frame checksums and PNG output for the tests.
 #include "frame_image.h"
 
+#if RT_FRAME_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,7 @@ void to_rgb(const uint8_t* src, int bytes_per_pixel, uint8_t* rgb)
 }
 }  // namespace
 
+#if RT_FRAME_PNG
 bool write_png(const std::string& path, const void* pixels, int width, int height,
                size_t stride, int bytes_per_pixel)
 {
@@ -70,6 +73,13 @@ bool write_png(const std::string& path, const void* pixels, int width, int heigh
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
 }
+#else
+// Built without libpng (the WebAssembly tests): the checksums still tell.
+bool write_png(const std::string&, const void*, int, int, size_t, int)
+{
+    return false;
+}
+#endif
 
 std::string artifact_dir()
 {
