@@ -4,7 +4,8 @@
 # on a canvas (sdl_canvas.cpp), against emscripten's own SDL headers. It
 # takes the target name the desktop build gets from pkg-config, so every
 # library and program links it unchanged.
-add_compile_options(-msimd128 -msse2)
+add_compile_options(-msimd128 -msse2 -mbulk-memory -mnontrapping-fptoint)
+add_link_options(-mbulk-memory)
 
 # emcmake's own choice passes node a flag that node 20 refuses.
 find_program(RT_NODE NAMES node nodejs REQUIRED)

@@ -9,7 +9,8 @@
 // The page talks to a run through its module object: `canvas` (the element
 // to draw on), `ringtubeKey` (set when a key is pressed) and `ringtubeStop`
 // (a frame to stop at, 0 for none). Each frame put on the canvas sets the
-// page's global `ringtubeFrame` to its number.
+// page's global `ringtubeFrame` to its number, and `ringtubeWorkMs` and
+// `ringtubePresentMs` to what a shown frame has cost so far.
 #include "canvas_pixels.h"
 
 #include <SDL.h>
@@ -35,7 +36,13 @@ uint32_t stop_frame = 0;
 bool stopped = false;
 bool keys_ignored = false;
 bool quit_ignored = false;
-double present_ms = 0;  // time spent converting and putting frames on the canvas
+// What a shown frame costs, in milliseconds, for the benchmark: the
+// program's own work between two flips (engine and driver), and the
+// conversion and putting on the canvas.
+double resumed_ms = 0;
+double work_ms = 0;
+double present_ms = 0;
+uint32_t frames_shown = 0;
 
 EM_JS(void, canvas_open, (int w, int h), {
     var canvas = Module['canvas'];
@@ -44,7 +51,7 @@ EM_JS(void, canvas_open, (int w, int h), {
     Module['ringtubeImage'] = null;
 });
 
-EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame, double ms), {
+EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
     var image = Module['ringtubeImage'];
     if (!image) {
         // A view of our memory, which never grows: no copy per frame.
@@ -53,8 +60,13 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame, doub
         Module['ringtubeContext'] = Module['canvas'].getContext('2d');
     }
     Module['ringtubeContext'].putImageData(image, 0, 0);
-    Module['ringtubePresentMs'] = ms;
     globalThis['ringtubeFrame'] = frame >>> 0;
+});
+
+// Milliseconds a shown frame takes on average, for the benchmark.
+EM_JS(void, publish_times, (double work, double present), {
+    globalThis['ringtubeWorkMs'] = work;
+    globalThis['ringtubePresentMs'] = present;
 });
 
 EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
@@ -100,13 +112,19 @@ void present()
         return;
     }
     const double begin = emscripten_get_now();
+    if (frames_shown > 0)
+        work_ms += begin - resumed_ms;
     const size_t count = size_t(surface.w) * surface.h;
     surface_to_rgba(surface_pixels, count, pixel_format.BytesPerPixel, canvas_bytes);
+    canvas_put(canvas_bytes, surface.w, surface.h, frames_drawn);
     present_ms += emscripten_get_now() - begin;
-    canvas_put(canvas_bytes, surface.w, surface.h, frames_drawn, present_ms);
+    ++frames_shown;
+    if (frames_shown > 1)
+        publish_times(work_ms / (frames_shown - 1), present_ms / frames_shown);
     if (frames_drawn == stop_frame)
         stopped = true;  // ends the run like a key press, with frame N on show
     next_animation_frame();
+    resumed_ms = emscripten_get_now();
 }
 }  // namespace
 
@@ -139,6 +157,8 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     surface.pitch = width * pixel_format.BytesPerPixel;
     surface.pixels = surface_pixels;
     frames_drawn = 0;
+    frames_shown = 0;
+    work_ms = 0;
     present_ms = 0;
     stopped = false;
     stop_frame = asked_stop_frame();
