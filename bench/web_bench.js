@@ -11,11 +11,15 @@ const { serve } = require('../web/serve.js');
 const { launch } = require('../web/chromium.js');
 
 const [desktopDir, webDir, pageDir] = process.argv.slice(2);
-const kRounds = 5;
-const kFrames = '20000';
-const kPageSeconds = 5;
+// BENCH_WEB_QUICK=1: one short round, to check that the benchmark works.
+const quick = process.env.BENCH_WEB_QUICK === '1';
+const kRounds = quick ? 1 : 9;
+const kFrames = quick ? '200' : '10000';
+const kPageSeconds = quick ? 1 : 5;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// On a shared machine the fastest round is the one least disturbed.
+const best = (values) => Math.min(...values);
 
 function frameTime(command, args) {
   const out = execFileSync(command, args, { encoding: 'utf8' }).trim().split(/\s+/);
@@ -23,7 +27,7 @@ function frameTime(command, args) {
 }
 
 function engines() {
-  console.log(`Engine frame, ${kFrames} frames after a warm-up, ${kRounds} rounds in turn (medians):`);
+  console.log(`Engine frame, ${kFrames} frames after a warm-up, ${kRounds} rounds in turn (best round; in turn: median of the rounds' ratios):`);
   console.log('| engine | desktop scalar | WebAssembly (path) | ratio | in turn |');
   console.log('|---|---|---|---|---|');
   for (const demo of ['ringspin', 'tubewarp']) {
@@ -40,8 +44,8 @@ function engines() {
       webPath = w.path;
     }
     const us = (ns) => (ns / 1000).toFixed(1) + ' us';
-    console.log(`| ${demo} | ${us(median(desktop))} | ${us(median(web))} (${webPath}) | ` +
-                `${(median(web) / median(desktop)).toFixed(2)}x | ${median(ratios).toFixed(2)}x |`);
+    console.log(`| ${demo} | ${us(best(desktop))} | ${us(best(web))} (${webPath}) | ` +
+                `${(best(web) / best(desktop)).toFixed(2)}x | ${median(ratios).toFixed(2)}x |`);
   }
 }
 

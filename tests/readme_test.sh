@@ -3,8 +3,9 @@
 # newcomer would type them at the top of a fresh copy of the source tree, so
 # that the README cannot rot. A virtual X server stands in for the user's
 # display, and a key is pressed on it every second or two to end the demos
-# that wait for one. Only the test command itself is left out: it is what
-# runs this. The build directories the README names are one directory here
+# that wait for one. The page's server is started, asked for the page and
+# stopped. Only the test command itself is left out: it is what runs this.
+# The build directories the README names are one directory here
 # (they are all Release builds of the same tree, with more or fewer targets),
 # and the frame-rate script runs in its short mode: every command still runs.
 # A run that found no command to run fails.
@@ -59,6 +60,33 @@ export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
 export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1
+export BENCH_WEB_QUICK=1
+
+# The page's server runs until stopped: it must print the address to open
+# and serve the page and both demos there; then it is stopped.
+check_server() {
+  local log=$1 serving url=""
+  (cd "$tree" && exec setsid scripts/serve-web 0) >"$log" 2>&1 &  # any free port
+  serving=$!
+  for _ in $(seq 3600); do
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$log" | head -n 1)
+    [ -n "$url" ] && break
+    kill -0 "$serving" 2>/dev/null || break
+    sleep 0.5
+  done
+  local ok=1
+  if [ -z "$url" ]; then
+    echo "no address printed" >>"$log"
+  else
+    curl -fsS "$url" | grep -q 'ringspin.js' || { echo "no page at $url" >>"$log"; ok=0; }
+    for f in ringspin.js ringspin.wasm ringspin.data tubewarp.js tubewarp.wasm tubewarp.data; do
+      curl -fsS "$url$f" -o /dev/null || { echo "no $f at $url" >>"$log"; ok=0; }
+    done
+  fi
+  kill -- "-$serving" 2>/dev/null
+  wait "$serving" 2>/dev/null
+  [ -n "$url" ] && [ "$ok" -eq 1 ]
+}
 
 # The shell blocks of the README, one a record, separated by NUL.
 blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; printf "%c", 0; next } inside { print }' \
@@ -75,6 +103,14 @@ for block in "${list[@]}"; do
     continue
   fi
   log="$scratch/log"
+  if [ "$block" = "scripts/serve-web" ]; then
+    if check_server "$log"; then
+      passed=$((passed + 1)); echo "ok - $first (served, then stopped)"
+    else
+      failed=$((failed + 1)); echo "FAILED - $first"; tail -n 30 "$log" | sed 's/^/    /'
+    fi
+    continue
+  fi
   if (cd "$tree" && timeout 1800 bash -euo pipefail -c "$block") >"$log" 2>&1; then
     passed=$((passed + 1)); echo "ok - $first"
   else
