@@ -80,7 +80,9 @@ function start(name) {
 window.addEventListener('keydown', (event) => {
   if (!current || current.done) return;
   current.module.ringtubeKey = true;
-  event.preventDefault();
+  // The key is the demo's (space would scroll), but the browser's own
+  // shortcuts still work.
+  if (!event.ctrlKey && !event.metaKey && !event.altKey) event.preventDefault();
 });
 
 for (const name in demos) {

@@ -77,30 +77,26 @@ EM_ASYNC_JS(void, next_animation_frame, (), {
     await new Promise(function(resume) { requestAnimationFrame(resume); });
 });
 
+void set_channel(Uint32& mask, Uint8& loss, Uint8& shift, int bits, int at)
+{
+    mask = ((Uint32{1} << bits) - 1) << at;
+    loss = static_cast<Uint8>(8 - bits);
+    shift = static_cast<Uint8>(at);
+}
+
+// 5-6-5 at 16 bits; at 32, 8 bits a channel with red highest and the top
+// byte unused, as an X display of depth 24 gives.
 void set_format(int bpp)
 {
-    pixel_format = SDL_PixelFormat{};
-    if (bpp == 16) {
-        pixel_format.BitsPerPixel = 16;
-        pixel_format.BytesPerPixel = 2;
-        pixel_format.Rmask = 0xF800;
-        pixel_format.Gmask = 0x07E0;
-        pixel_format.Bmask = 0x001F;
-        pixel_format.Rloss = 3;
-        pixel_format.Gloss = 2;
-        pixel_format.Bloss = 3;
-        pixel_format.Rshift = 11;
-        pixel_format.Gshift = 5;
-    } else {
-        pixel_format.BitsPerPixel = 32;
-        pixel_format.BytesPerPixel = 4;
-        pixel_format.Rmask = 0xFF0000;
-        pixel_format.Gmask = 0x00FF00;
-        pixel_format.Bmask = 0x0000FF;
-        pixel_format.Rshift = 16;
-        pixel_format.Gshift = 8;
-    }
-    pixel_format.Aloss = 8;
+    const bool rgb565 = bpp == 16;
+    SDL_PixelFormat& f = pixel_format;
+    f = SDL_PixelFormat{};
+    f.BitsPerPixel = rgb565 ? 16 : 32;
+    f.BytesPerPixel = rgb565 ? 2 : 4;
+    set_channel(f.Rmask, f.Rloss, f.Rshift, rgb565 ? 5 : 8, rgb565 ? 11 : 16);
+    set_channel(f.Gmask, f.Gloss, f.Gshift, rgb565 ? 6 : 8, rgb565 ? 5 : 8);
+    set_channel(f.Bmask, f.Bloss, f.Bshift, rgb565 ? 5 : 8, 0);
+    f.Aloss = 8;
 }
 
 void present()
