@@ -21,8 +21,10 @@
 namespace {
 // The larger of the two demo surfaces: 256 x 257 and 320 x 200.
 constexpr int kMostPixels = 256 * 257;
-// Frames drawn without being shown, on the way to a stop frame, before the
-// page gets a turn again.
+// On the way to a stop frame only the last second's frames are shown; the
+// earlier ones are drawn without waiting, the page getting a turn every
+// kFramesUnshown of them.
+constexpr uint32_t kShownBeforeStop = 60;
 constexpr uint32_t kFramesUnshown = 500;
 
 alignas(16) uint8_t surface_pixels[kMostPixels * 4];
@@ -102,7 +104,7 @@ void set_format(int bpp)
 void present()
 {
     ++frames_drawn;
-    if (frames_drawn < stop_frame) {
+    if (stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
         if (frames_drawn % kFramesUnshown == 0)
             next_animation_frame();
         return;
