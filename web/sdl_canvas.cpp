@@ -17,6 +17,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 // The larger of the two demo surfaces: 256 x 257 and 320 x 200.
@@ -135,6 +136,15 @@ int SDL_Init(Uint32 /*flags*/)
 }
 
 void SDL_Quit() {}
+
+// A driver that shows what it draws: the page's canvas.
+const char* SDL_VideoDriverName(char* name, int size)
+{
+    if (name == nullptr || size <= 0)
+        return nullptr;
+    std::snprintf(name, size_t(size), "%s", "canvas");
+    return name;
+}
 
 Uint32 SDL_GetTicks()
 {

@@ -23,6 +23,7 @@ uint64_t checksum(const void* data, size_t size)
     return h;
 }
 
+#if RT_FRAME_PNG
 namespace {
 void to_rgb(const uint8_t* src, int bytes_per_pixel, uint8_t* rgb)
 {
@@ -43,7 +44,6 @@ void to_rgb(const uint8_t* src, int bytes_per_pixel, uint8_t* rgb)
 }
 }  // namespace
 
-#if RT_FRAME_PNG
 bool write_png(const std::string& path, const void* pixels, int width, int height,
                size_t stride, int bytes_per_pixel)
 {
