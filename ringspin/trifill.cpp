@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // x86-64, or WebAssembly's SIMD
+#endif
 #if defined(RT_X86_PATHS)
 #include <immintrin.h>
 #endif
