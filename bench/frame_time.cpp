@@ -7,15 +7,14 @@
 // or best. Draws kWarmUp frames untimed (a JavaScript engine compiles the
 // hot functions anew meanwhile), then FRAMES more, and prints
 // "DEMO PATH NANOSECONDS" per frame of those.
+#include "cpu_path.h"
 #include "main.h"
 #include "xutils.h"
 #if RT_DEMO_RINGSPIN
 #include "driver.h"
-#include "engine_path.h"
 #include "trifill.h"
 #else
 #include "camera.h"
-#include "tube_path.h"
 #endif
 
 #include <chrono>
@@ -27,18 +26,16 @@
 namespace {
 constexpr long kWarmUp = 2000;
 
-#if RT_DEMO_RINGSPIN
-constexpr const char* kDemo = "ringspin";
-
 bool choose_path(const char* name)
 {
-    for (const engine_path p : kEnginePaths)
-        if (std::strcmp(name, engine_path_name(p)) == 0)
-            return set_engine_path(p);
-    return std::strcmp(name, "best") == 0 && set_engine_path(best_engine_path());
+    for (const cpu_path p : kCpuPaths)
+        if (std::strcmp(name, cpu_path_name(p)) == 0)
+            return set_cpu_path(p);
+    return std::strcmp(name, "best") == 0 && set_cpu_path(best_cpu_path());
 }
 
-const char* path_name() { return engine_path_name(current_engine_path()); }
+#if RT_DEMO_RINGSPIN
+constexpr const char* kDemo = "ringspin";
 
 // The 32-bit frame as the driver makes it: drawn, then its lines cleared.
 std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * 4);
@@ -58,16 +55,6 @@ void draw_frame()
 }
 #else
 constexpr const char* kDemo = "tubewarp";
-
-bool choose_path(const char* name)
-{
-    for (const tube_path p : kTubePaths)
-        if (std::strcmp(name, tube_path_name(p)) == 0)
-            return use_tube_path(p);
-    return std::strcmp(name, "best") == 0 && use_tube_path(best_tube_path());
-}
-
-const char* path_name() { return tube_path_name(current_tube_path()); }
 
 std::vector<uint8_t> surface(size_t{kScreenSide} * kScreenLines * 2);
 std::vector<word> texels(kTexels);
@@ -110,6 +97,6 @@ int main(int argc, char** argv)
     for (long n = 0; n < frames; ++n)
         draw_frame();
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - begin;
-    std::printf("%s %s %.0f\n", kDemo, path_name(), spent.count() / double(frames));
+    std::printf("%s %s %.0f\n", kDemo, cpu_path_name(current_cpu_path()), spent.count() / double(frames));
     return 0;
 }

@@ -25,6 +25,10 @@ bool cpu_path_available(cpu_path path)
 {
     if (path == cpu_path::scalar)
         return true;
+#if defined(__SSE2__) && !defined(RT_X86_PATHS)
+    if (path == cpu_path::sse2)
+        return true;  // WebAssembly's SIMD runs the SSE2 code (built with -msse2)
+#endif
 #if defined(RT_X86_PATHS)
     // Also asked from a static initialiser, before the CPU data may be set.
     __builtin_cpu_init();
