@@ -117,7 +117,7 @@ int vertex_index(int k, int j, int i)
 int project(float v, int centre)
 {
     // Truncation toward zero first: -0.9 and 0.9 land on the same pixel.
-    return truncate_to_int(v) + centre;
+    return saturate_to_int32(v) + centre;
 }
 
 // The angles are float sums. Left to grow, they lose the steps in rounding:
@@ -183,12 +183,12 @@ RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
 RT_AVX2_INLINE __m256 within_int(__m256 n)
 {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    return _mm256_cmp_ps(_mm256_and_ps(n, magnitude), _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ);
+    return _mm256_cmp_ps(_mm256_and_ps(n, magnitude), _mm256_set1_ps(kTwo31), _CMP_LT_OQ);
 }
 
 // Eight faces of one kind with corners a, b, c at grid offsets of the same
 // lane; results at slot. Returns false if a normal is beyond the int range,
-// where the vector conversion would differ from truncate_to_int.
+// where the vector conversion would differ from saturate_to_int32.
 RT_AVX2_INLINE bool shade_lanes(int a, int b, int c, int slot)
 {
     const __m256 cx = _mm256_loadu_ps(grid_x + c);
@@ -310,7 +310,7 @@ void init_3d()
 
 uint8_t colour_component(float n)
 {
-    const int q = truncate_to_int(n);
+    const int q = saturate_to_int32(n);
     // Division truncates toward zero (not a shift), and the result wraps to 8 bits.
     return static_cast<uint8_t>(q / kColourDivisor - kColourBias);
 }

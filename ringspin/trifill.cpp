@@ -222,8 +222,8 @@ __attribute__((always_inline)) inline void draw_lines_inside(Pixel* pixels, int 
 template <typename Run, typename Pixel>
 __attribute__((always_inline)) inline void draw_span(Pixel* line, float xx1, float xx2, Pixel c)
 {
-    int xxx1 = truncate_to_int(xx1);
-    int xxx2 = truncate_to_int(xx2);
+    int xxx1 = saturate_to_int32(xx1);
+    int xxx2 = saturate_to_int32(xx2);
     if (xxx1 > xxx2) {
         const int xtmp = xxx1;
         xxx1 = xxx2;

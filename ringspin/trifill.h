@@ -2,7 +2,8 @@
 // into buffer, taken as lines of exactly 320 pixels of 16 or 32 bits.
 #pragma once
 
-#include <climits>
+#include "saturate.h"
+
 #include <cstdint>
 
 using trifill_fn = void (*)(int x1, int y1, int x2, int y2, int x3, int y3,
@@ -16,20 +17,6 @@ extern trifill_fn trifill;  // the filler for the surface's depth, set by the dr
 // The filler's fixed buffer geometry: the torus demo's 320 x 200 screen.
 constexpr int kBufferWidth = 320;
 constexpr int kBufferHeight = 200;
-
-// A float as an int, truncated toward zero. Values beyond the int range
-// saturate and NaN gives 0, so no input makes the conversion undefined.
-inline int truncate_to_int(float v)
-{
-    constexpr float kTwoTo31 = 2147483648.0f;  // exact in float, one past INT_MAX
-    if (v >= -kTwoTo31 && v < kTwoTo31)
-        return static_cast<int>(v);
-    if (v > 0)
-        return INT_MAX;
-    if (v < 0)
-        return INT_MIN;
-    return 0;
-}
 
 // An edge's x after n steps of step, each added and rounded to float
 // one at a time, as the filler's line loop steps it. Exposed for its tests.

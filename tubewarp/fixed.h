@@ -1,28 +1,14 @@
-// 16.16 fixed-point values of the block texturer, the conversion they are
-// made with, and the saturating float-to-int conversion of the seam test.
+// 16.16 fixed-point values of the block texturer and the conversion they are
+// made with. The seam test's saturating conversion comes with saturate.h.
 #pragma once
+
+#include "saturate.h"
 
 #include <cstdint>
 
 using fixed = int32_t;  // 16 integer bits, 16 fraction bits
 
 constexpr float kFixedOne = 65536.0f;
-constexpr float kTwo31 = 2147483648.0f;  // exact in float, one past INT32_MAX
-
-// Truncates toward zero, saturating at the int32 limits. A float cannot hold
-// 2147483647, so everything from 2^31 up clamps to it; -2^31 converts as is.
-// Comparing first keeps out-of-range conversions (undefined in C++) away.
-// NaN gives 0.
-inline int32_t saturate_to_int32(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= kTwo31)
-        return INT32_MAX;
-    if (v <= -kTwo31)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 // Truncates toward zero to 64 bits and keeps the low 32: the value modulo
 // 2^32. Where it fits in an int32_t this is the plain conversion. NaN, the
