@@ -84,8 +84,7 @@ int main(int argc, char** argv)
         usage(argv[0]);
         return 2;
     }
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        fail_display();
+    start_video();  // as the demos start it: SIGQUIT ends the run like a key
     SDL_WM_SetCaption(argv[0], argv[0]);
     const uint32_t frames = ring ? run_ringspin() : run_tubewarp();
     const uint32_t duration = SDL_GetTicks() - start_ticks;

@@ -352,6 +352,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The frame on the path the demo itself picks on this CPU, under a name
+    // of its own, for scripts that time the engine beside the demo.
+    benchmark::RegisterBenchmark("BM_DemoFrame", BM_Frame)->Arg(static_cast<int>(best_cpu_path()));
     summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.summarise();
