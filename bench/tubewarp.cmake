@@ -5,3 +5,8 @@ target_link_libraries(tubewarp_bench PRIVATE tube_engine tube_reference benchmar
 
 add_executable(present_only present_only.cpp)
 target_link_libraries(present_only PRIVATE xevents PkgConfig::SDL)
+
+# frame_split, preloaded into a demo or present_only, times each frame's
+# present, event poll and the work between inside the real run.
+add_library(frame_split SHARED frame_split.cpp)
+target_link_libraries(frame_split PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
