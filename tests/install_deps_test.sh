@@ -10,14 +10,8 @@ set -uo pipefail
 src=$(realpath "$1")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rt-deps-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-checks=0
-pass() { checks=$((checks + 1)); echo "ok - $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAILED - $1"; }
-expect() {  # expect NAME COMMAND...: passes when the command succeeds
-  local name=$1; shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
+# shellcheck source=support/checks.sh
+source "$(dirname "$0")/support/checks.sh"
 
 # The tools the script uses, and the stand-ins. Each stand-in reads its part
 # from the FAKE_* variables of a case.
@@ -77,16 +71,16 @@ status() { cat "$scratch/$1.status"; }
 out() { cat "$scratch/$1.out"; }
 
 run installed FAKE_MISSING=""
-expect "nothing missing: status 0" [ "$(status installed)" = 0 ]
-expect "nothing missing: says nothing" [ -z "$(out installed)" ]
-expect "nothing missing: apt-get not run" [ ! -s "$scratch/calls" ]
+check "nothing missing: status 0" [ "$(status installed)" = 0 ]
+check "nothing missing: says nothing" [ -z "$(out installed)" ]
+check "nothing missing: apt-get not run" [ ! -s "$scratch/calls" ]
 
 rm "$bin/sudo"
 run nosudo FAKE_MISSING="cmake xvfb" FAKE_UID=1000
-expect "no root, no sudo: status 1" [ "$(status nosudo)" = 1 ]
-expect "no root, no sudo: names the missing packages" grep -q "2 Debian packages are missing: cmake xvfb" "$scratch/nosudo.out"
-expect "no root, no sudo: says to run it as root" grep -q "needs root: run this again as root" "$scratch/nosudo.out"
-expect "no root, no sudo: apt-get not run" [ ! -s "$scratch/calls" ]
+check "no root, no sudo: status 1" [ "$(status nosudo)" = 1 ]
+check "no root, no sudo: names the missing packages" grep -q "2 Debian packages are missing: cmake xvfb" "$scratch/nosudo.out"
+check "no root, no sudo: says to run it as root" grep -q "needs root: run this again as root" "$scratch/nosudo.out"
+check "no root, no sudo: apt-get not run" [ ! -s "$scratch/calls" ]
 make_sudo
 
 # A stamp for each line, so that quiet spells can be measured.
@@ -102,21 +96,20 @@ stamped() {  # stamped NAME VAR=VALUE...
 }
 
 stamped long FAKE_MISSING="cmake" FAKE_UID=1000 FAKE_APT_QUIET=24
-expect "long install through sudo: status 0" [ "$(status long)" = 0 ]
-expect "long install: apt-get run through sudo" grep -qx "sudo env" "$scratch/calls"
-expect "long install: says what it installs and why" grep -q "needed to build and run the demos" "$scratch/long.out"
-expect "long install: passes on the download size" grep -q "Need to get 5 MB of archives$" "$scratch/long.out"
-expect "long install: a line for the download's tenths" grep -q "downloading: 50 % (Retrieving file 2 of 3)" "$scratch/long.out"
-expect "long install: says where it is while no tenth passes" grep -qE "installing: 5 % \(Unpacking thing[0-9]+ \(amd64\)\)" "$scratch/long.out"
+check "long install through sudo: status 0" [ "$(status long)" = 0 ]
+check "long install: apt-get run through sudo" grep -qx "sudo env" "$scratch/calls"
+check "long install: says what it installs and why" grep -q "needed to build and run the demos" "$scratch/long.out"
+check "long install: passes on the download size" grep -q "Need to get 5 MB of archives$" "$scratch/long.out"
+check "long install: a line for the download's tenths" grep -q "downloading: 50 % (Retrieving file 2 of 3)" "$scratch/long.out"
+check "long install: says where it is while no tenth passes" grep -qE "installing: 5 % \(Unpacking thing[0-9]+ \(amd64\)\)" "$scratch/long.out"
 gap=$(awk 'NR > 1 && $1 - last > gap { gap = $1 - last } { last = $1 } END { print gap + 0 }' "$scratch/long.out")
-expect "long install: never 20 seconds without a line (longest $gap s)" [ "$gap" -lt 20 ]
-expect "long install: apt-get's own lines are kept out" bash -c "! grep -qF '(1.0) ...' '$scratch/long.out'"
-expect "long install: says it is done" grep -q "install-deps: done in" "$scratch/long.out"
+check "long install: never 20 seconds without a line (longest $gap s)" [ "$gap" -lt 20 ]
+check "long install: apt-get's own lines are kept out" bash -c "! grep -qF '(1.0) ...' '$scratch/long.out'"
+check "long install: says it is done" grep -q "install-deps: done in" "$scratch/long.out"
 
 run failed FAKE_MISSING="cmake" FAKE_APT_FAIL=1
-expect "failed apt-get: status 1" [ "$(status failed)" = 1 ]
-expect "failed apt-get: says so" grep -q "apt-get install failed; its last lines" "$scratch/failed.out"
-expect "failed apt-get: shows apt-get's error" grep -q "E: Sub-process /usr/bin/dpkg returned an error code" "$scratch/failed.out"
+check "failed apt-get: status 1" [ "$(status failed)" = 1 ]
+check "failed apt-get: says so" grep -q "apt-get install failed; its last lines" "$scratch/failed.out"
+check "failed apt-get: shows apt-get's error" grep -q "E: Sub-process /usr/bin/dpkg returned an error code" "$scratch/failed.out"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
