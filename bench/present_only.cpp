@@ -16,7 +16,7 @@ namespace {
 // copied from an off-screen buffer, then a flip.
 constexpr int kRingWidth = 320;
 constexpr int kRingHeight = 200;
-constexpr Uint32 kRingFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
+constexpr Uint32 kRingFlags = SDL_FULLSCREEN | SDL_HWSURFACE | SDL_ASYNCBLIT;
 // tubewarp: 256 x 257 at 16 bits, lines 1 to 256 written in place, then the
 // whole surface updated.
 constexpr int kTubeSide = 256;
@@ -58,7 +58,7 @@ uint32_t run_ringspin()
 
 uint32_t run_tubewarp()
 {
-    screen = SDL_SetVideoMode(kTubeSide, kTubeLines, kTubeDepth, SDL_HWPALETTE);
+    screen = SDL_SetVideoMode(kTubeSide, kTubeLines, kTubeDepth, SDL_HWPALETTE | SDL_ASYNCBLIT);
     if (screen == nullptr)
         fail_display();
     filter_events();
@@ -68,7 +68,10 @@ uint32_t run_tubewarp()
     uint32_t frames = 0;
     uint8_t value = 0;
     while (event_x()) {
+        const bool locked = SDL_LockSurface(screen) == 0;
         std::memset(pixels + line_bytes, value++, line_bytes * kTubeSide);
+        if (locked)
+            SDL_UnlockSurface(screen);
         SDL_UpdateRect(screen, 0, 0, 0, 0);
         ++frames;
     }

@@ -6,7 +6,10 @@
 #include <SDL.h>
 
 namespace {
-constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE;
+// SDL_ASYNCBLIT: on an X display a flip only sends the frame, and the next
+// frame is drawn into buffer while the server takes it; locking the surface
+// before the copy waits until the server has read it.
+constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE | SDL_ASYNCBLIT;
 }
 
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)

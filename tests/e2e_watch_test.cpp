@@ -137,6 +137,27 @@ TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
     }
 }
 
+// Presents are asynchronous: the display may read the surface until the
+// program locks it again, so every write to it, at every scale, must come
+// under a lock. The spy makes the surface read-only in between.
+TEST_P(WatchRuntime, TheSurfaceIsWrittenOnlyUnderALock)
+{
+    struct Case {
+        const demo& d;
+        int bpp;
+    } cases[] = {{kRing, 16}, {kRing, 32}, {kTube, 16}};
+    for (const Case& c : cases)
+        for (int n : {1, 2}) {
+            SCOPED_TRACE(std::string(c.d.name) + " at " + std::to_string(c.bpp) + " bits, scale " +
+                         std::to_string(n));
+            const std::string dir = c.d.scratch();
+            const run_result r = dummy_run(rt(), c.d, c.bpp, 4, dir, "",
+                                           {{"SPY_GUARD_SURFACE", "1"}, {"RINGTUBE_SCALE", std::to_string(n)}});
+            ASSERT_EQ(r.status, 0) << r.err;
+            expect_report(r.out, c.d.program, size_at(c.d, n), c.bpp);
+        }
+}
+
 TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
 {
     struct Case {

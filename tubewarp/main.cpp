@@ -56,6 +56,7 @@ int main(int /*argc*/, char** argv)
         const camera_view v = advance_camera(camera);
         do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        lock_x();  // the camera and do_precalc ran while the last frame went out
         refresh();
         pace_fps();
         update_x();

@@ -1,7 +1,12 @@
 // Display layer, surface variant: the renderer draws straight into the
-// surface's own pixels and update_x presents them. At a scale above 1 the
-// renderer draws into a frame of its own size instead, and update_x widens
-// it onto the surface first.
+// surface's own pixels, between lock_x and update_x, and update_x presents
+// them. At a scale above 1 the renderer draws into a frame of its own size
+// instead, and update_x widens it onto the surface first.
+//
+// Presents are asynchronous (SDL_ASYNCBLIT): on an X display update_x only
+// sends the frame, and the server takes it while the next one is being
+// computed. Locking the surface waits until the server has read it, so
+// everything that writes the surface does so under a lock.
 #include "xutils.h"
 #include "xevents.h"
 #include "zoom.h"
@@ -12,8 +17,11 @@
 #include <cstdlib>
 
 namespace {
+constexpr Uint32 kModeFlags = SDL_HWPALETTE | SDL_ASYNCBLIT;
+
 int frame_w = 0;  // the frame's own size, as asked of init_x
 int frame_h = 0;
+bool drawing = false;  // lock_x holds the surface
 
 bool surface_holds(const SDL_Surface* s, int w, int h)
 {
@@ -26,7 +34,7 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
     start_video();
     const int n = mode_scale(W, H);
-    screen = SDL_SetVideoMode(W * n, H * n, bpp, SDL_HWPALETTE);
+    screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
     if (screen == nullptr)
         fail_video_mode(W * n, H * n);
     SDL_WM_SetCaption(Name, Name);
@@ -49,8 +57,21 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
     return depth;
 }
 
+void lock_x()
+{
+    // A surface in system memory stays writable if the lock is refused: the
+    // frame is drawn all the same, as it was before presents were
+    // asynchronous.
+    if (scale == 1 && !drawing)
+        drawing = SDL_LockSurface(screen) == 0;
+}
+
 void update_x()
 {
+    if (drawing) {
+        SDL_UnlockSurface(screen);
+        drawing = false;
+    }
     // A frame that cannot be widened this time leaves the last one on the
     // surface, as a failed lock does in the torus driver.
     if (scale > 1 && SDL_LockSurface(screen) == 0) {

@@ -28,6 +28,10 @@ int init_x(int X, int Y, int W, int H, int bpp, const char* Name);
 // 1 while no key press and no quit request is pending, 0 from then on.
 int event_x();
 
+// Waits until the display has taken the frame presented last and holds the
+// surface for the renderer, until update_x (utils variant only).
+void lock_x();
+
 // Puts the whole surface on the display (utils variant only).
 void update_x();
 

@@ -1,12 +1,15 @@
 // A library the tests preload into the real programs to watch and steer their
 // SDL calls: it captures presented frames, logs when each is presented, ends
 // a run after a number of frames, forces the depth asked of SDL, makes up the
-// size of the screen, and fails chosen allocations and the surface lock of a
-// chosen frame.
+// size of the screen, fails chosen allocations and the surface lock of a
+// chosen frame, and can make the surface read-only from each present to the
+// program's next lock.
 // Settings come from SPY_* environment variables of the test.
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,23 @@ template <typename Fn>
 Fn real(const char* name)
 {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+// SPY_GUARD_SURFACE=1: presents are asynchronous, so the display may still
+// be reading the surface until the program locks it again. The whole pages
+// of its pixels are read-only from each present to the program's next lock,
+// and a write there in between ends the run with SIGSEGV.
+void guard_surface(const SDL_Surface* s, bool on)
+{
+    static const bool wanted = env_long("SPY_GUARD_SURFACE", 0) != 0;
+    if (!wanted || s == nullptr || s->pixels == nullptr)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(s->pixels);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + static_cast<uintptr_t>(s->pitch) * s->h) / page * page;
+    if (end > first)
+        mprotect(reinterpret_cast<void*>(first), end - first, on ? PROT_READ : PROT_READ | PROT_WRITE);
 }
 
 bool wanted(long n)
@@ -131,6 +151,7 @@ int SDL_Flip(SDL_Surface* s)
     inside_sdl = true;
     const int result = real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
     inside_sdl = false;
+    guard_surface(s, true);
     return result;
 }
 
@@ -142,8 +163,10 @@ void SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     const bool outer = !inside_sdl;
     inside_sdl = true;
     real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(s, x, y, w, h);
-    if (outer)
+    if (outer) {
         inside_sdl = false;
+        guard_surface(s, true);
+    }
 }
 
 // Refuses the program's lock of the surface while it makes frame
@@ -153,7 +176,14 @@ int SDL_LockSurface(SDL_Surface* s)
     static const long fail_frame = env_long("SPY_FAIL_LOCK_FRAME", 0);
     if (!inside_sdl && fail_frame > 0 && frame_count + 1 == fail_frame)
         return -1;
+    guard_surface(s, false);  // SDL may write it while locking (its cursor)
     return real<int (*)(SDL_Surface*)>("SDL_LockSurface")(s);
+}
+
+void SDL_Quit()
+{
+    guard_surface(SDL_GetVideoSurface(), false);  // SDL frees what it made
+    real<void (*)()>("SDL_Quit")();
 }
 
 // Fails the one allocation of exactly SPY_FAIL_CALLOC elements of
