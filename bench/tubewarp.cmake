@@ -6,6 +6,10 @@ target_link_libraries(tubewarp_bench PRIVATE tube_engine tube_reference benchmar
 add_executable(present_only present_only.cpp)
 target_link_libraries(present_only PRIVATE xevents PkgConfig::SDL)
 
+# wake_trip: what waking another process and being woken back costs, on one
+# CPU and across two (a present that waits for the X server pays it).
+add_executable(wake_trip wake_trip.cpp)
+
 # frame_split, preloaded into a demo or present_only, times each frame's
 # present, event poll and the work between inside the real run.
 add_library(frame_split SHARED frame_split.cpp)
