@@ -57,9 +57,11 @@ alignas(32) int32_t corner_c[kFaces];
 constexpr int kGridRow = 16;
 constexpr int kGridRows = kRingSteps + 1;
 constexpr int kGridSize = kRings * kGridRows * kGridRow;
+#if defined(RT_X86_PATHS)
 alignas(32) float grid_x[kGridSize + kGridRow];  // the extra row is read past the last, never used
 alignas(32) float grid_y[kGridSize + kGridRow];
 alignas(32) float grid_z[kGridSize + kGridRow];
+#endif
 
 // Per face its place in the shading results: the two faces of vertex (k, j, i)
 // go to grid place (k, j, i) of the even and the odd half.

@@ -337,7 +337,6 @@ void draw_title(Picture& p)
 constexpr int kTextureSize = kTextureFormat.width;
 constexpr int kBrickWidth = 32;
 constexpr int kBrickHeight = 16;
-constexpr int kBricksPerCourse = kTextureSize / kBrickWidth;
 constexpr int kMortar = 2;
 constexpr int kBevel = 2;
 constexpr uint32_t kBrickSeed = 0x5EED0010u;
