@@ -4,6 +4,7 @@
 
 #include "data_formats.h"
 #include "trifill.h"
+#include "xevents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ constexpr bool usable_factor(int factor) { return factor == 2 || factor == 4; }
 // pixel repeated n x n times.
 constexpr bool surface_fits(int w, int h, size_t pitch, int factor, int n = 1)
 {
-    return w >= kBufferWidth * n && h >= kBufferHeight * n && pitch >= size_t{kBufferWidth} * n * factor;
+    return surface_has_room(w, h, pitch, factor, kBufferWidth * n, kBufferHeight * n);
 }
 
 // The picture fills the odd lines of the screen.

@@ -82,14 +82,8 @@ int main(int argc, char** argv)
         close_x();
         std::exit(1);
     }
-    // A surface with shorter lines than it claims would take the copies
-    // past its end (seen with a 15-bit mode of a dummy driver).
-    if (!surface_fits(screen->w, screen->h, screen->pitch, factor, scale)) {
-        close_x();
-        std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n",
-                     kBufferWidth * scale, kBufferHeight * scale);
-        std::exit(1);
-    }
+    if (!surface_fits(screen->w, screen->h, screen->pitch, factor, scale))
+        fail_surface_room(kBufferWidth * scale, kBufferHeight * scale);
     load_background(factor);
 
     init_fps();

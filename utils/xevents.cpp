@@ -115,6 +115,13 @@ void fail_video_mode(int w, int h)
     std::exit(1);
 }
 
+void fail_surface_room(int w, int h)
+{
+    close_x();
+    std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n", w, h);
+    std::exit(1);
+}
+
 void filter_events()
 {
     for (int type = 0; type < kEventTypes; ++type)

@@ -2,6 +2,7 @@
 // filter and the event gate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Writes the "cannot connect" lines on standard error and exits with status 1.
@@ -16,6 +17,19 @@ void start_video();
 // missing, as fail_display says; at a larger scale the message says which
 // size could not be had and exits with status 1.
 [[noreturn]] void fail_video_mode(int w, int h);
+
+// Whether a surface of w x h pixels, its lines pitch bytes apart, has room
+// for need_w x need_h pixels of bytes_per_pixel bytes. A surface with shorter
+// lines than it claims would take copies past its end (seen with a 15-bit
+// mode of a dummy driver).
+constexpr bool surface_has_room(int w, int h, size_t pitch, int bytes_per_pixel, int need_w, int need_h)
+{
+    return w >= need_w && h >= need_h && pitch >= size_t(need_w) * bytes_per_pixel;
+}
+
+// The surface has no room for w x h pixels: shuts SDL down, says so on
+// standard error and exits with status 1.
+[[noreturn]] void fail_surface_room(int w, int h);
 
 // Lets only key presses and quit requests into SDL's event queue.
 void filter_events();

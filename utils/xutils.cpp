@@ -13,21 +13,12 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 constexpr Uint32 kModeFlags = SDL_HWPALETTE | SDL_ASYNCBLIT;
 
 int frame_w = 0;  // the frame's own size, as asked of init_x
 int frame_h = 0;
 bool drawing = false;  // lock_x holds the surface
-
-bool surface_holds(const SDL_Surface* s, int w, int h)
-{
-    return s->w >= w && s->h >= h &&
-           static_cast<size_t>(s->pitch) >= static_cast<size_t>(w) * s->format->BytesPerPixel;
-}
 }  // namespace
 
 int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
@@ -46,11 +37,8 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
         buffer = static_cast<uint8_t*>(screen->pixels);
         return depth;
     }
-    if (!surface_holds(screen, W * n, H * n)) {
-        SDL_Quit();
-        std::fprintf(stderr, "Error: the video surface has no room for %d x %d pixels\n", W * n, H * n);
-        std::exit(1);
-    }
+    if (!surface_has_room(screen->w, screen->h, screen->pitch, screen->format->BytesPerPixel, W * n, H * n))
+        fail_surface_room(W * n, H * n);
     frame_w = W;
     frame_h = H;
     buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
