@@ -2,7 +2,8 @@
 // demos and shows an empty frame again and again, the way that demo shows its
 // frames, until a key or quit; then prints its frames per second as the run
 // report does. The ceiling that a demo's own rate can be held against.
-#include "xevents.h"
+#include "display_open.h"
+#include "event_gate.h"
 #include "xutils.h"
 
 #include <SDL.h>

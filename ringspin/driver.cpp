@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -96,6 +97,19 @@ bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, ui
         store_pixel(data, i, factor, SDL_MapRGB(fmt, red, green, blue));
     }
     return true;
+}
+
+bool load_picture(const std::string& path, const SDL_PixelFormat* format, int factor, uint8_t* data,
+                  data_file_error& error)
+{
+    std::FILE* fichier = open_data_file(path, error);
+    if (fichier == nullptr)
+        return false;
+    const bool converted = convert_picture(fichier, format, factor, data);
+    if (!converted)
+        error = {"read", path, std::strerror(errno)};  // taken before fclose can change it
+    std::fclose(fichier);
+    return converted;
 }
 
 namespace {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "data_formats.h"
+#include "datafile.h"
 #include "trifill.h"
-#include "xevents.h"
+#include "display_open.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct SDL_PixelFormat;
 
@@ -45,6 +47,11 @@ uint16_t read_word(std::FILE* f);
 // into data (kPicturePixels * factor bytes). Returns false, with errno set,
 // when reading failed; the end of the file is no failure.
 bool convert_picture(std::FILE* f, const SDL_PixelFormat* format, int factor, uint8_t* data);
+
+// Opens the picture at path and converts it as convert_picture does. On
+// failure returns false with error set.
+bool load_picture(const std::string& path, const SDL_PixelFormat* format, int factor, uint8_t* data,
+                  data_file_error& error);
 
 // The interlace. Screen lines are pitch bytes apart, picture and buffer
 // lines line_bytes apart. At a scale n above 1, line y of the 320 x 200

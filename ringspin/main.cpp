@@ -2,19 +2,20 @@
 // picture, interlaced by scan line. Prints a run report when a key ends it.
 #include "3d.h"
 #include "datafile.h"
+#include "display_open.h"
 #include "driver.h"
 #include "fps.h"
+#include "frame_pacing.h"
 #include "main.h"
+#include "output_check.h"
 #include "trifill.h"
 #include "watch.h"
 #include "xutils.h"
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -22,38 +23,18 @@ constexpr const char* kTitle = "demo";
 
 uint8_t data[kPictureBytes];  // the picture in the surface's format
 
-// Ends the run before the first frame: the display is closed first, so the
-// message is not hidden behind a full screen. The reason is taken before.
-[[noreturn]] void fail_background(const char* what, const std::string& path, const std::string& why)
+// The picture onto the odd lines of the screen, at scale n.
+void load_background(int factor, int n)
 {
-    close_x();
-    std::fprintf(stderr, "Error: cannot %s the background picture '%s' (%s)\n", what, path.c_str(),
-                 why.c_str());
-    std::exit(1);
-}
-
-void load_background(int factor)
-{
-    const data_file_search found = find_data_file(kPictureFile);
-    if (found.path.empty()) {
-        close_x();
-        std::fprintf(stderr, "Error: cannot open the background picture '%s': tried %s\n",
-                     kPictureFile, tried_places(found).c_str());
-        std::exit(1);
-    }
-    std::string why;
-    std::FILE* fichier = open_data_file(found.path, why);
-    if (fichier == nullptr)
-        fail_background("open", found.path, why);
-    if (!convert_picture(fichier, screen->format, factor, data))
-        fail_background("read", found.path, std::strerror(errno));
-    trifill = factor == 2 ? trifill16 : trifill32;
+    data_file_error error;
+    const std::string path = locate_data_file(kPictureFile, error);
+    if (path.empty() || !load_picture(path, screen->format, factor, data, error))
+        fail_opened(data_file_message(kPictureRole, error));
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {
-        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes, scale);
+        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes, n);
         SDL_UnlockSurface(screen);
     }
-    std::fclose(fichier);
 }
 }  // namespace
 
@@ -71,11 +52,9 @@ int main(int argc, char** argv)
     }
 
     const watch_request watch = read_watch_request();
-    set_fps_limit(watch.fps);
-    scale = watch.scale;
 
     init_3d();
-    init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle);
+    const int scale = init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle, watch.scale).scale;
     const int factor = bytes_per_pixel(depth);
     if (!usable_factor(factor)) {
         std::printf("Error: Not 16 or 32 bpp (depth = %d)\n", depth);
@@ -84,9 +63,11 @@ int main(int argc, char** argv)
     }
     if (!surface_fits(screen->w, screen->h, screen->pitch, factor, scale))
         fail_surface_room(kBufferWidth * scale, kBufferHeight * scale);
-    load_background(factor);
+    trifill = factor == 2 ? trifill16 : trifill32;
+    load_background(factor, scale);
 
     init_fps();
+    frame_pacer pacer = start_pacing(watch.fps);
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     const size_t pitch = screen->pitch;
     // Every frame is drawn on cleared even lines: the buffer starts zeroed,
@@ -101,7 +82,7 @@ int main(int argc, char** argv)
         } else {
             clear_even_lines(buffer, line_bytes);
         }
-        pace_fps();
+        pace(pacer);
         SDL_Flip(screen);
     }
 

@@ -1,7 +1,8 @@
 // Display layer, torus variant: a full-screen hardware surface and a separate
 // zero-filled off-screen buffer that the torus driver copies from itself.
 #include "xutils.h"
-#include "xevents.h"
+#include "display_open.h"
+#include "event_gate.h"
 
 #include <SDL.h>
 
@@ -12,13 +13,11 @@ namespace {
 constexpr Uint32 kModeFlags = SDL_FULLSCREEN | SDL_HWSURFACE | SDL_ASYNCBLIT;
 }
 
-int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
+x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int scale)
 {
     start_video();
-    const int n = mode_scale(W, H);
-    screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
-    if (screen == nullptr)
-        fail_video_mode(W * n, H * n);
+    const int n = mode_scale(scale, W, H);
+    screen = open_mode(W, H, n, bpp, kModeFlags);
     SDL_WM_SetCaption(Name, Name);
 
     depth = screen->format->BitsPerPixel;
@@ -28,5 +27,5 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
     buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
 
     filter_events();
-    return depth;
+    return {depth, n};
 }

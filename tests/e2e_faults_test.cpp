@@ -27,17 +27,35 @@ const demo kDemos[] = {
 
 const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
 
-// Without a display. Left to choose, SDL picks a driver that shows nothing
-// (text art on the terminal, an off-screen surface): that is no display
-// either. A private XDG_RUNTIME_DIR keeps SDL2's Wayland probe quiet.
+// Without a display. Left to choose, SDL would pick a driver that shows
+// nothing (text art on the terminal, an off-screen surface), or one that
+// ends the process itself when there is no terminal type either (a service,
+// cron, a container: the classic library's text-mode driver then prints
+// "Error opening terminal"). Neither is a display. The last row is an empty
+// environment (env -i): no TERM and no XDG_RUNTIME_DIR either, whose absence
+// makes SDL2's Wayland probe complain on standard error.
 TEST_P(FaultRuntime, NoDisplayAtAll)
 {
     const std::string dir = temp_dir();
+    const std::string runtime_dir = temp_dir();
+    struct Case {
+        const char* driver;    // SDL_VIDEODRIVER
+        const char* term;      // TERM
+        const char* xdg_dir;   // XDG_RUNTIME_DIR
+    } cases[] = {
+        {"", "xterm", runtime_dir.c_str()},
+        {"x11", "xterm", runtime_dir.c_str()},
+        {"", "", runtime_dir.c_str()},
+        {"x11", "", ""},
+        {"", "", ""},
+    };
     for (const demo& d : kDemos) {
-        for (const char* driver : {"", "x11"}) {
-            SCOPED_TRACE(d.program + " with SDL_VIDEODRIVER=" + driver);
-            const run_result r = run({d.program}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", driver},
-                                                   {"XDG_RUNTIME_DIR", temp_dir()},
+        for (const Case& c : cases) {
+            SCOPED_TRACE(d.program + " with SDL_VIDEODRIVER=" + c.driver + " TERM=" + c.term +
+                         " XDG_RUNTIME_DIR=" + c.xdg_dir);
+            const run_result r = run({d.program}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                                   {"SDL_VIDEODRIVER", c.driver}, {"TERM", c.term},
+                                                   {"XDG_RUNTIME_DIR", c.xdg_dir},
                                                    {"LD_LIBRARY_PATH", rt().library_path}},
                                      dir, 15s);
             EXPECT_FALSE(r.timed_out);
@@ -71,6 +89,60 @@ TEST_P(FaultRuntime, SigquitEndsARunOnX)
             EXPECT_EQ(lines_of(r.out).size(), 11u) << r.out;
         }
     }
+}
+
+// A second ringspin on the display of a first, whose full screen holds the
+// keyboard and pointer: SDL waits for them inside SDL_SetVideoMode, where it
+// used to wait for good, deaf to SIGINT and SIGTERM. It gives up after a
+// bounded wait, or runs (the layer over SDL2 may get them in time), and a
+// signal always ends it.
+TEST_P(FaultRuntime, ASecondFullScreenRunGivesUpOrRunsAndASignalEndsIt)
+{
+    constexpr auto kModeWait = 5s;  // what the display layer allows a mode
+    const std::string gave_up = "Error: the display gave no 320 x 200 mode within 5 seconds (another program "
+                                "may hold its keyboard and pointer)\n";
+    xserver x(24);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = temp_dir();
+    child first({kRingspin}, x_env(rt(), x.display(), {{"RINGTUBE_FPS", "30"}}), dir);
+    ASSERT_FALSE(x.wait_window("^demo$").empty());
+
+    // Ended by SIGINT if it is still there once the wait is over: then it ran.
+    child second({kRingspin}, x_env(rt(), x.display()), dir);
+    const auto start = std::chrono::steady_clock::now();
+    while (second.running() && std::chrono::steady_clock::now() - start < kModeWait + 3s)
+        std::this_thread::sleep_for(50ms);
+    const bool gave_up_in_time = !second.running();
+    if (!gave_up_in_time)
+        second.signal(SIGINT);
+    const run_result r2 = second.wait(5s);
+    ASSERT_FALSE(r2.timed_out) << "the second run waited for good, deaf to SIGINT";
+    if (gave_up_in_time) {
+        EXPECT_GE(std::chrono::steady_clock::now() - start, kModeWait - 500ms);
+        EXPECT_EQ(r2.status, 1);
+        EXPECT_EQ(r2.out, "");
+        EXPECT_EQ(r2.err, gave_up);
+    } else {
+        EXPECT_EQ(r2.status, 0) << r2.err;
+        EXPECT_EQ(lines_of(r2.out).size(), 11u) << r2.out;
+    }
+
+    // A signal during the wait ends the program as that signal does.
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        child third({kRingspin}, x_env(rt(), x.display()), dir);
+        std::this_thread::sleep_for(1500ms);
+        third.signal(sig);
+        const run_result r = third.wait(3s);
+        ASSERT_FALSE(r.timed_out) << "the signal was lost";
+        if (r.status != 0)  // 0: it had its mode and ran, and the signal was a quit request
+            EXPECT_EQ(r.status, 128 + sig) << r.err;
+    }
+
+    first.signal(SIGINT);
+    const run_result r1 = first.wait(10s);
+    EXPECT_EQ(r1.status, 0) << r1.err;
+    EXPECT_EQ(lines_of(r1.out).size(), 11u) << r1.out;
 }
 
 struct special_case {

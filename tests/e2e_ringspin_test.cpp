@@ -251,7 +251,8 @@ TEST_P(RingspinRuntime, MissingPictureOrBufferEndTheRunWithAMessage)
         env_changes spy;
         std::string err_has;
     } cases[] = {
-        {"no image.raw", false, {{"SPY_FORCE_BPP", "16"}}, "'image.raw'"},
+        {"no image.raw", false, {{"SPY_FORCE_BPP", "16"}},
+         "Error: cannot find the background picture 'image.raw' (tried ./image.raw, "},
         {"no frame buffer", true,
          {{"SPY_FORCE_BPP", "32"}, {"SPY_FAIL_CALLOC", "64000"}, {"SPY_FAIL_CALLOC_SIZE", "4"}},
          "cannot allocate the 320 x 200 frame buffer"},
@@ -280,7 +281,7 @@ TEST_P(RingspinRuntime, MissingPictureOrBufferEndTheRunWithAMessage)
         EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
         if (!c.picture) {
             EXPECT_NE(r.err.find("tried ./image.raw, " + tree + "/bin/image.raw, " + tree +
-                                 "/share/ringtube/image.raw\n"),
+                                 "/share/ringtube/image.raw)\n"),
                       std::string::npos)
                 << r.err;
         }

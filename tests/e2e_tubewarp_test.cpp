@@ -114,10 +114,11 @@ TEST_P(TubewarpRuntime, DataFilesOfEveryLength)
     } cases[] = {
         // Every place a copy of the program in <tree>/bin looks at: %s is the tree.
         {"missing", kNoFile,
-         "Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, "
-         "%s/bin/texture.data, %s/share/ringtube/texture.data"},
-        {"empty", 0, "Error: './texture.data' holds 0 bytes, 32768 expected"},
-        {"one byte short", 32767, "Error: './texture.data' holds 32767 bytes, 32768 expected"},
+         "Error: cannot find the tube texture 'texture.data' (tried ./texture.data, "
+         "%s/bin/texture.data, %s/share/ringtube/texture.data)"},
+        {"empty", 0, "Error: cannot read the tube texture './texture.data' (it holds 0 bytes, 32768 expected)"},
+        {"one byte short", 32767,
+         "Error: cannot read the tube texture './texture.data' (it holds 32767 bytes, 32768 expected)"},
         {"exact", 32768, nullptr},
         {"one byte long", 32769, nullptr},
     };

@@ -3,6 +3,7 @@
 // those of a plain run, and bad values stop a demo before it opens anything.
 #include "e2e_support.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -98,6 +99,7 @@ TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
     for (const demo& d : kDemos)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(d.name) + " " + c.variable + "=" + c.value);
+            ASSERT_EQ(std::strpbrk(c.value, "\\'"), nullptr) << "shown as given: rows with those go below";
             const run_result r = run({d.program}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
                                                    {c.variable, c.value}},
                                      d.scratch());
@@ -109,6 +111,39 @@ TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
                                        : "Error: " + std::string(c.variable) + "='" + c.value +
                                              "' is not allowed: " + allowed);
         }
+}
+
+// A value is shown escaped and shortened: what a terminal would act on (an
+// escape sequence) or drown in (thousands of characters) is not echoed raw.
+TEST(WatchVariables, BadValuesAreShownEscapedAndShortened)
+{
+    const std::string fps_allowed = "give a whole number of frames a second from 1 to 1000\n";
+    const std::string long_value = std::string(4990, '0') + "\x1b[2J60";
+    struct Case {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"\x1b[31m60", "'\\x1B[31m60'"},
+        {"60\n", "'60\\x0A'"},
+        {"6'0", "'6\\x270'"},
+        {"6\\0", "'6\\x5C0'"},
+        {"\xc3\xa9", "'\\xC3\\xA9'"},
+        {long_value, "'" + std::string(40, '0') + "...' (4996 bytes)"},
+        {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+        {std::string(41, 'x'), "'" + std::string(40, 'x') + "...' (41 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const run_result r = run({kTubewarp}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"RINGTUBE_FPS", c.value}},
+                                 scratch_with_texture());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: RINGTUBE_FPS=" + c.shown + " is not allowed: " + fps_allowed);
+    }
+    const run_result r = run({kRingspin}, {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"RINGTUBE_SCALE", long_value}},
+                             scratch_with_picture());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: RINGTUBE_SCALE='" + std::string(40, '0') +
+                         "...' (4996 bytes) is not allowed: give a whole number from 1 to 8, or auto\n");
 }
 
 TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
@@ -125,8 +160,10 @@ TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
             SCOPED_TRACE(std::string(c.d.name) + " at " + std::to_string(c.bpp) + " bits, scale " +
                          std::to_string(n));
             const std::string dir = c.d.scratch();
+            // A screen the scaled window fits on (SDL2's dummy reports 1024 x 768).
             const run_result r = dummy_run(rt(), c.d, c.bpp, 3, dir, "1,3",
-                                           {{"RINGTUBE_FPS", "100"}, {"RINGTUBE_SCALE", std::to_string(n)}});
+                                           {{"RINGTUBE_FPS", "100"}, {"RINGTUBE_SCALE", std::to_string(n)},
+                                            {"SPY_SCREEN", "1920x1080"}});
             ASSERT_EQ(r.status, 0) << r.err;
             expect_report(r.out, c.d.program, size_at(c.d, n), c.bpp);
             for (int frame : {1, 3}) {
@@ -158,11 +195,17 @@ TEST_P(WatchRuntime, TheSurfaceIsWrittenOnlyUnderALock)
         }
 }
 
+// A paced run's report shows the rate asked, from above never more than the
+// schedule allows, from below what even a busy machine reaches.
 TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
 {
+    // Time a run may lose on a loaded machine, the first present included
+    // (the layer over SDL2 sets up its renderer there).
+    constexpr double kAllowanceMs = 500;
     struct Case {
         int fps, frames;  // runs of a quarter of a second or more
-    } cases[] = {{4, 1}, {25, 8}, {60, 20}, {1000, 250}};
+        bool kept;        // false: a frame may take longer than a turn
+    } cases[] = {{4, 2, true}, {25, 25, true}, {60, 60, true}, {1000, 250, false}};
     for (const demo& d : kDemos)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(c.fps));
@@ -172,8 +215,15 @@ TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
                                            {{"RINGTUBE_FPS", std::to_string(c.fps)}});
             ASSERT_EQ(r.status, 0) << r.err;
             const double fps = expect_report(r.out, d.program, size_at(d, 1), bpp);
-            EXPECT_GT(fps, 0);
-            EXPECT_LE(fps, c.fps * 1.05);
+            // The frames take at least frames / fps seconds, which the
+            // millisecond ticks at both ends may shorten by one: 60 a second
+            // paced in whole milliseconds (62.5) is too many.
+            const double most = c.frames * 1000.0 / (std::floor(c.frames * 1000.0 / c.fps) - 1);
+            EXPECT_LE(fps, most);
+            // A rate the machine keeps is reached but for the allowance: a
+            // pacer that waits twice as long as it should is not.
+            const double least = c.kept ? c.frames * 1000.0 / (c.frames * 1000.0 / c.fps + kAllowanceMs) : 0;
+            EXPECT_GT(fps, least);
         }
 }
 
@@ -193,6 +243,46 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
             ASSERT_EQ(r.status, 0) << r.err;
             expect_report(r.out, d.program, size_at(d, &d == &kRing ? c.ring : c.tube), bpp);
         }
+}
+
+// tubewarp's window, scaled past the screen, would open partly off it: it
+// is refused as ringspin's full screen is when the display has no such
+// mode. A full-screen mode may be larger than the desktop, so ringspin asks.
+TEST_P(WatchRuntime, AWindowLargerThanTheScreenIsRefused)
+{
+    struct Case {
+        const demo& d;
+        const char* screen;
+        int scale;
+        const char* refusal;  // nullptr: runs
+    } cases[] = {
+        {kTube, "1024x768", 6,
+         "Error: a 1536 x 1542 window for RINGTUBE_SCALE (scale 6) is larger than the 1024 x 768 screen: "
+         "try a smaller scale, or auto\n"},
+        {kTube, "1024x768", 3,
+         "Error: a 768 x 771 window for RINGTUBE_SCALE (scale 3) is larger than the 1024 x 768 screen: "
+         "try a smaller scale, or auto\n"},
+        {kTube, "1024x768", 2, nullptr},
+        {kTube, "512x514", 2, nullptr},
+        {kTube, "511x514", 2,
+         "Error: a 512 x 514 window for RINGTUBE_SCALE (scale 2) is larger than the 511 x 514 screen: "
+         "try a smaller scale, or auto\n"},
+        {kRing, "1024x768", 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.d.name) + " at scale " + std::to_string(c.scale) + " on " + c.screen);
+        const int bpp = &c.d == &kRing ? 32 : 16;
+        const run_result r = dummy_run(rt(), c.d, bpp, 1, c.d.scratch(), "",
+                                       {{"RINGTUBE_SCALE", std::to_string(c.scale)}, {"SPY_SCREEN", c.screen}});
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            expect_report(r.out, c.d.program, size_at(c.d, c.scale), bpp);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.refusal);
+        }
+    }
 }
 
 TEST_P(WatchRuntime, AutoScaleOnAnXServerFillsItsScreen)

@@ -7,8 +7,11 @@ target_include_directories(foundation_fps_test PRIVATE
 target_link_libraries(foundation_fps_test PRIVATE xglobals)
 target_compile_definitions(foundation_fps_test PRIVATE RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 
+rt_unit_test(foundation_pacing_test foundation_pacing_test.cpp)
+target_link_libraries(foundation_pacing_test PRIVATE frame_pacing)
+
 rt_unit_test(foundation_watch_test foundation_watch_test.cpp)
-target_link_libraries(foundation_watch_test PRIVATE watch)
+target_link_libraries(foundation_watch_test PRIVATE watch zoom)
 
 rt_unit_test(foundation_driver_test foundation_driver_test.cpp)
 target_link_libraries(foundation_driver_test PRIVATE ringspin_driver)

@@ -1,17 +1,14 @@
-// The run report, with SDL's millisecond clock replaced by the test's own,
-// and the turns of paced frames.
+// The run report, with SDL's millisecond clock replaced by the test's own.
 #include "fps.h"
 #include "xutils.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 Uint32 fake_ticks = 0;
@@ -87,21 +84,23 @@ TEST(RunReport, FrameRateCases)
         {"six significant digits", 0, 7, 1, "142.857\n"},
         {"no frame, time passed", 10, 20, 0, "0\n"},
         {"frames in no time", 5, 5, 3, printed(3000 / zero)},
-        {"no frame in no time", 5, 5, 0, printed(0 / zero)},
+        // No frame is no frame a second, never not-a-number.
+        {"no frame in no time", 5, 5, 0, "0\n"},
+        {"no frame, tick counter wraps", 0xFFFFFFF0u, 0x10u, 0, "0\n"},
         {"tick counter wraps", 0xFFFFFF00u, 0x100u, 512, "1000\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fps_line(report_of(c.begin, c.end, c.frames)), c.fps) << c.what;
 }
 
-// The manuals name the value a run shows when it draws no frame within the
-// millisecond it started, as the program prints it (the sign included).
+// The manuals name the value a run shows when it draws no frame, even within
+// the millisecond it started, as the program prints it.
 TEST(RunReport, ManualsShowTheNoFrameValueAsPrinted)
 {
     std::string value = fps_line(report_of(5, 5, 0));
     ASSERT_FALSE(value.empty());
     value.pop_back();  // the newline
-    const std::string lead = "A run that draws no frame shows 0, or\n.B ";
+    const std::string lead = "A run that draws no frame shows\n.B ";
     for (const char* manual : {"ringspin.6", "tubewarp.6"}) {
         std::ifstream in(std::string(RT_DOCS_DIR) + "/" + manual);
         std::stringstream text;
@@ -115,28 +114,4 @@ TEST(RunReport, ManualsShowTheNoFrameValueAsPrinted)
             shown.replace(k, 2, "-");  // troff's escaped minus
         EXPECT_EQ(shown, value) << manual;
     }
-}
-
-TEST(FramePacing, TurnsKeepTheirScheduleAndALateFrameDoesNotHurryTheRest)
-{
-    // A simulated run at one frame per 1000 ns: each frame takes 100 ns to
-    // draw, frame 5 takes 3500, and every wait ends 30 ns after its turn.
-    constexpr int64_t kPeriod = 1000;
-    constexpr int64_t kOversleep = 30;
-    int64_t clock = 0;
-    int64_t last = 0;
-    std::vector<int64_t> shown;
-    for (int k = 1; k <= 10; ++k) {
-        clock += k == 5 ? 3500 : 100;
-        last = next_turn(last, kPeriod, clock);
-        clock = std::max(clock, last) + kOversleep;
-        shown.push_back(clock);
-    }
-    // On schedule: the late wake-ups do not add up.
-    for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(shown[k - 1], k * kPeriod + kOversleep) << "frame " << k;
-    // Frame 5 goes as soon as it is drawn; the turns start again from it.
-    EXPECT_EQ(shown[4], shown[3] + 3500 + kOversleep);
-    for (int k = 6; k <= 10; ++k)
-        EXPECT_EQ(shown[k - 1] - shown[k - 2], kPeriod) << "frame " << k;
 }

@@ -61,9 +61,9 @@ std::vector<texture_case> textures()
     std::vector<texture_case> all;
     all.push_back({"coordinates", coordinate_texture()});
 #ifdef TUBE_TEXTURE_DATA
-    char why[256] = "";
-    word* loaded = load_texture(TUBE_TEXTURE_DATA, why, sizeof why);
-    EXPECT_NE(loaded, nullptr) << why;
+    data_file_error error;
+    word* loaded = load_texture(TUBE_TEXTURE_DATA, error);
+    EXPECT_NE(loaded, nullptr) << data_file_message(kTextureRole, error);
     if (loaded != nullptr) {
         all.push_back({"texture.data", std::vector<word>(loaded, loaded + kTexels)});
         std::free(loaded);

@@ -135,9 +135,9 @@ const frame_case kProjectFrames[] = {
 
 TEST(TubeFrames, ProjectTexture)
 {
-    char why[256] = "";
-    texture = load_texture(TUBE_TEXTURE_DATA, why, sizeof why);
-    ASSERT_NE(texture, nullptr) << why;
+    data_file_error error;
+    texture = load_texture(TUBE_TEXTURE_DATA, error);
+    ASSERT_NE(texture, nullptr) << data_file_message(kTextureRole, error);
     check_frames("project", kProjectFrames, std::size(kProjectFrames));
     std::free(texture);
     texture = nullptr;

@@ -51,10 +51,10 @@ struct load_case {
 };
 
 const load_case kFiles[] = {
-    {"missing", kNoFile, "cannot open '"},
-    {"empty", 0, "holds 0 bytes, 32768 expected"},
-    {"one texel", 2, "holds 2 bytes, 32768 expected"},
-    {"one byte short", 32767, "holds 32767 bytes, 32768 expected"},
+    {"missing", kNoFile, "cannot open the tube texture '"},
+    {"empty", 0, "cannot read the tube texture '"},
+    {"one texel", 2, "(it holds 2 bytes, 32768 expected)"},
+    {"one byte short", 32767, "(it holds 32767 bytes, 32768 expected)"},
     {"exact", 32768, nullptr},
     {"one byte long", 32769, nullptr},
     {"twice as long", 65536, nullptr},
@@ -70,8 +70,9 @@ TEST(TubeTexture, FilesOfEveryLength)
         const std::string dir = temp_dir();
         ASSERT_FALSE(dir.empty());
         const std::string path = make_file(dir, c.bytes);
-        char why[256] = "";
-        word* texels = load_texture(path.c_str(), why, sizeof why);
+        data_file_error error;
+        word* texels = load_texture(path.c_str(), error);
+        const std::string why = data_file_message(kTextureRole, error);
         if (c.reason == nullptr) {
             ASSERT_NE(texels, nullptr) << c.name << ": " << why;
             EXPECT_EQ(texels[0], 0xF81F) << c.name;
@@ -82,9 +83,9 @@ TEST(TubeTexture, FilesOfEveryLength)
             std::free(texels);
         } else {
             EXPECT_EQ(texels, nullptr) << c.name;
-            EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
-            EXPECT_NE(std::string(why).find(path), std::string::npos) << c.name << ": " << why;
-            EXPECT_EQ(std::string(why).rfind("Error: ", 0), 0u) << c.name << ": " << why;
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+            EXPECT_NE(why.find("'" + path + "' ("), std::string::npos) << c.name << ": " << why;
+            EXPECT_EQ(why.rfind("Error: ", 0), 0u) << c.name << ": " << why;
         }
         std::filesystem::remove_all(dir);
     }

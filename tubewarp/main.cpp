@@ -2,18 +2,21 @@
 // a time from rays cast through a coarse grid. Prints a run report at the end.
 #include "camera.h"
 #include "datafile.h"
+#include "display_open.h"
 #include "fps.h"
+#include "frame_pacing.h"
 #include "main.h"
+#include "output_check.h"
 #include "texture.h"
 #include "watch.h"
 #include "xutils.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 constexpr int kDepth = 16;
-constexpr size_t kReasonSize = 256;
 
 void refuse_depth()
 {
@@ -28,37 +31,27 @@ void refuse_depth()
 int main(int /*argc*/, char** argv)
 {
     const watch_request watch = read_watch_request();
-    set_fps_limit(watch.fps);
-    scale = watch.scale;
 
     camera_state camera;
-    init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0]);
+    init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0], watch.scale);
     if (depth != kDepth)
         refuse_depth();
 
-    const data_file_search found = find_data_file(kTextureFile);
-    if (found.path.empty()) {
-        close_x();
-        std::fprintf(stderr, "Error: cannot open '%s', %d bytes expected: tried %s\n",
-                     kTextureFile, kTextureBytes, tried_places(found).c_str());
-        std::exit(1);
-    }
-    char why[kReasonSize];
-    texture = load_texture(found.path.c_str(), why, sizeof why);
-    if (texture == nullptr) {
-        close_x();
-        std::fprintf(stderr, "%s\n", why);
-        std::exit(1);
-    }
+    data_file_error error;
+    const std::string path = locate_data_file(kTextureFile, error);
+    texture = path.empty() ? nullptr : load_texture(path.c_str(), error);
+    if (texture == nullptr)
+        fail_opened(data_file_message(kTextureRole, error));
 
     init_fps();
+    frame_pacer pacer = start_pacing(watch.fps);
     while (event_x()) {
         const camera_view v = advance_camera(camera);
         do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         lock_x();  // the camera and do_precalc ran while the last frame went out
         refresh();
-        pace_fps();
+        pace(pacer);
         update_x();
         next_fps();
     }

@@ -1,7 +1,6 @@
 // The texture loader. The file is read as raw bytes, so every byte is texel
 // data; SDL's byte-order helper then puts each little-endian word in host order.
 #include "texture.h"
-#include "datafile.h"
 
 #include <SDL_endian.h>
 
@@ -11,19 +10,15 @@
 #include <cstring>
 #include <string>
 
-word* load_texture(const char* name, char* why, size_t why_size)
+word* load_texture(const char* path, data_file_error& error)
 {
     auto* texels = static_cast<word*>(std::malloc(kTextureBytes));
     if (texels == nullptr) {
-        std::snprintf(why, why_size, "Error: cannot allocate %d bytes for the texture",
-                      kTextureBytes);
+        error = {"read", path, "no memory for " + std::to_string(kTextureBytes) + " bytes"};
         return nullptr;
     }
-    std::string reason;
-    std::FILE* fichier = open_data_file(name, reason);
+    std::FILE* fichier = open_data_file(path, error);
     if (fichier == nullptr) {
-        std::snprintf(why, why_size, "Error: cannot open '%s' (%s), %d bytes expected", name,
-                      reason.c_str(), kTextureBytes);
         std::free(texels);
         return nullptr;
     }
@@ -31,15 +26,11 @@ word* load_texture(const char* name, char* why, size_t why_size)
     const bool failed = std::ferror(fichier) != 0;
     const int read_errno = errno;
     std::fclose(fichier);
-    if (failed) {
-        std::snprintf(why, why_size, "Error: cannot read '%s' (%s)", name,
-                      std::strerror(read_errno));
-        std::free(texels);
-        return nullptr;
-    }
-    if (got < static_cast<size_t>(kTextureBytes)) {
-        std::snprintf(why, why_size, "Error: '%s' holds %zu bytes, %d expected", name, got,
-                      kTextureBytes);
+    if (failed || got < static_cast<size_t>(kTextureBytes)) {
+        error = {"read", path,
+                 failed ? std::strerror(read_errno)
+                        : "it holds " + std::to_string(got) + " bytes, " + std::to_string(kTextureBytes) +
+                              " expected"};
         std::free(texels);
         return nullptr;
     }

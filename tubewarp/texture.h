@@ -2,11 +2,12 @@
 // least significant byte first, no header.
 #pragma once
 
+#include "datafile.h"
 #include "main.h"
 
 #include <cstddef>
 
 // Takes a kTextureBytes buffer from the heap, fills it with the file's first
 // kTextureBytes bytes and puts the texels in host order. Bytes past those are
-// ignored. On failure returns nullptr and leaves a one-line reason in why.
-word* load_texture(const char* name, char* why, size_t why_size);
+// ignored. On failure returns nullptr with error set.
+word* load_texture(const char* path, data_file_error& error);

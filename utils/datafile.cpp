@@ -88,25 +88,38 @@ std::string tried_places(const data_file_search& search)
     return text;
 }
 
-std::FILE* open_data_file(const std::string& path, std::string& why)
+std::string data_file_message(const char* what, const data_file_error& error)
+{
+    return "Error: cannot " + error.action + " the " + what + " '" + error.path + "' (" + error.reason + ")";
+}
+
+std::string locate_data_file(const std::string& name, data_file_error& error)
+{
+    const data_file_search found = find_data_file(name);
+    if (found.path.empty())
+        error = {"find", name, "tried " + tried_places(found)};
+    return found.path;
+}
+
+std::FILE* open_data_file(const std::string& path, data_file_error& error)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        why = std::strerror(errno);
+        error = {"open", path, std::strerror(errno)};
         return nullptr;
     }
     struct stat st {};
     const bool stated = fstat(fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
-        why = stated ? "not a regular file" : std::strerror(errno);
+        error = {"open", path, stated ? "not a regular file" : std::strerror(errno)};
         close(fd);
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
     std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
     if (f == nullptr) {
-        why = std::strerror(errno);
+        error = {"open", path, std::strerror(errno)};
         close(fd);
     }
     return f;

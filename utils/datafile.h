@@ -33,8 +33,23 @@ std::string own_executable();
 // The places tried, for a message: "./a, /x/bin/a, /x/share/ringtube/a".
 std::string tried_places(const data_file_search& search);
 
+// Why a demo could not use its data file. Every failure of either demo's
+// file comes back as one of these, and data_file_message words it.
+struct data_file_error {
+    std::string action;  // what could not be done: "find", "open" or "read"
+    std::string path;    // the file's name, or where it was opened
+    std::string reason;  // the system's words, or ours
+};
+
+// "Error: cannot <action> the <what> '<path>' (<reason>)", what being
+// the file's part in the demo ("background picture").
+std::string data_file_message(const char* what, const data_file_error& error);
+
+// The path of name found by find_data_file; empty, with error set, when it
+// is nowhere.
+std::string locate_data_file(const std::string& name, data_file_error& error);
+
 // Opens a data file for reading, refusing anything but a regular file before
 // it could wait on it: a FIFO, a device or a directory. On failure returns
-// nullptr and leaves the reason ("not a regular file", or the system's) in
-// why.
-std::FILE* open_data_file(const std::string& path, std::string& why);
+// nullptr with error set ("not a regular file", or the system's reason).
+std::FILE* open_data_file(const std::string& path, data_file_error& error);

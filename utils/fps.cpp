@@ -5,9 +5,8 @@
 
 #include <SDL.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #if defined(__EMSCRIPTEN__) && __has_include(<emscripten/version.h>)
 #include <emscripten/version.h>  // newer emscripten no longer predefines its version
@@ -19,57 +18,12 @@ namespace {
 uint32_t time_begin = 0;
 uint32_t time_end = 0;
 uint32_t loops = 0;
-
-constexpr int64_t kNanoseconds = 1000000000;
-int64_t period = 0;     // of the frame rate limit; 0 for none
-int64_t last_turn = 0;  // when the frame before was let through
-
-int64_t monotonic_now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * kNanoseconds + t.tv_nsec;
-}
-
-// An absolute deadline: oversleeping one frame does not delay the next.
-void sleep_until(int64_t when)
-{
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(when / kNanoseconds);
-    t.tv_nsec = static_cast<long>(when % kNanoseconds);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
-}
 }  // namespace
-
-void set_fps_limit(int frames_per_second)
-{
-    period = frames_per_second > 0 ? kNanoseconds / frames_per_second : 0;
-}
-
-int64_t next_turn(int64_t last, int64_t step, int64_t now)
-{
-    const int64_t due = last + step;
-    return due > now ? due : now;
-}
-
-void pace_fps()
-{
-    if (period == 0)
-        return;
-    const int64_t now = monotonic_now();
-    last_turn = next_turn(last_turn, period, now);
-    if (last_turn > now)
-        sleep_until(last_turn);
-}
 
 void init_fps()
 {
     time_begin = SDL_GetTicks();
     loops = 0;
-    // Taken after the ticks, so that the first frame's turn is a whole
-    // period after the start of the measurement.
-    last_turn = monotonic_now();
 }
 
 void next_fps()
@@ -91,12 +45,13 @@ void print_compiler(std::FILE* out)
     std::fprintf(out, "   GCC    : %d.%d\n", __GNUC__, __GNUC_MINOR__);
 #endif
 }
-}  // namespace
 
 void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t duration)
 {
-    // No guard against a zero duration: the report shows inf or nan then.
-    const double fps = static_cast<double>(frames) * 1000 / static_cast<double>(duration);
+    // No frame is no frame a second, however short the run: a run stopped
+    // before its first frame (a quit already pending) would otherwise show
+    // not-a-number. Frames in no time at all still show inf.
+    const double fps = frames == 0 ? 0.0 : static_cast<double>(frames) * 1000 / static_cast<double>(duration);
 
     char os_name[32];
     char os_vers[32];
@@ -117,22 +72,10 @@ void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t d
     std::fprintf(out, "   GFX    : (write here the name of your graphic card)\n");
     std::fprintf(out, "   FPS    : %g\n", fps);
 }
+}  // namespace
 
 void aff_fps(const char* argv0)
 {
     time_end = SDL_GetTicks();
     print_report(stdout, argv0, loops, time_end - time_begin);
-}
-
-bool output_written(const char* what)
-{
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (flushed && std::ferror(stdout) == 0)
-        return true;
-    // An earlier write failed if the flush did not: its errno is gone.
-    std::fprintf(stderr, "Error: cannot write the %s to standard output (%s)\n", what,
-                 flushed || error == 0 ? "write error" : std::strerror(error));
-    return false;
 }

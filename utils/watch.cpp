@@ -35,7 +35,8 @@ bool parse_whole(const char* text, int lo, int hi, int& value)
 
 [[noreturn]] void refuse(const char* variable, const char* value, const std::string& allowed)
 {
-    std::fprintf(stderr, "Error: %s='%s' is not allowed: give %s\n", variable, value, allowed.c_str());
+    std::fprintf(stderr, "Error: %s=%s is not allowed: give %s\n", variable, shown_value(value).c_str(),
+                 allowed.c_str());
     std::exit(1);
 }
 }  // namespace
@@ -67,6 +68,24 @@ int fitting_scale(int screen_w, int screen_h, int w, int h)
     if (screen_w <= 0 || screen_h <= 0 || w <= 0 || h <= 0)
         return 1;
     return std::clamp(std::min(screen_w / w, screen_h / h), 1, kMaxScale);
+}
+
+std::string shown_value(const char* value)
+{
+    const size_t length = std::strlen(value);
+    std::string shown = "'";
+    for (size_t k = 0; k < length && k < kShownValue; ++k) {
+        const auto c = static_cast<unsigned char>(value[k]);
+        if (c >= ' ' && c <= '~' && c != '\\' && c != '\'') {
+            shown += static_cast<char>(c);
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            shown += code;
+        }
+    }
+    shown += length > kShownValue ? "...' (" + std::to_string(length) + " bytes)" : "'";
+    return shown;
 }
 
 watch_request read_watch_request()

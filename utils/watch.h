@@ -3,6 +3,9 @@
 // as fast as it can at its own size, which is what its run report measures.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 constexpr int kMaxFrameRate = 1000;  // RINGTUBE_FPS: 1 to this
 constexpr int kMaxScale = 8;         // RINGTUBE_SCALE: 1 to this, or auto
 constexpr int kAutoScale = 0;        // scale asked as "auto"
@@ -25,6 +28,13 @@ bool parse_scale(const char* text, int& scale);
 // screen_w x screen_h screen; 1 when even the picture itself does not, or
 // when the screen's size is unknown (0).
 int fitting_scale(int screen_w, int screen_h, int w, int h);
+
+// A value as an error message shows it, in single quotes: bytes outside
+// printable ASCII, the backslash and the quote escaped as \xHH, and a value
+// longer than kShownValue bytes cut there, with "..." and its length after
+// the closing quote: '0000...' (5000 bytes).
+constexpr size_t kShownValue = 40;
+std::string shown_value(const char* value);
 
 // Reads both variables. A bad value ends the program here, before any
 // display is opened: a message naming the variable, the value and what is

@@ -7,4 +7,3 @@ int depth = 0;
 int width = 0;
 int height = 0;
 uint8_t* buffer = nullptr;
-int scale = 1;

@@ -8,7 +8,8 @@
 // computed. Locking the surface waits until the server has read it, so
 // everything that writes the surface does so under a lock.
 #include "xutils.h"
-#include "xevents.h"
+#include "display_open.h"
+#include "event_gate.h"
 #include "zoom.h"
 
 #include <SDL.h>
@@ -18,31 +19,31 @@ constexpr Uint32 kModeFlags = SDL_HWPALETTE | SDL_ASYNCBLIT;
 
 int frame_w = 0;  // the frame's own size, as asked of init_x
 int frame_h = 0;
+int zoom = 1;     // the scale init_x opened the mode at
 bool drawing = false;  // lock_x holds the surface
 }  // namespace
 
-int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
+x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int scale)
 {
     start_video();
-    const int n = mode_scale(W, H);
-    screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
-    if (screen == nullptr)
-        fail_video_mode(W * n, H * n);
+    const int n = mode_scale(scale, W, H);
+    screen = open_mode(W, H, n, bpp, kModeFlags);
     SDL_WM_SetCaption(Name, Name);
     filter_events();
     width = screen->w;
     height = screen->h;
     depth = screen->format->BitsPerPixel;
+    zoom = n;
     if (n == 1) {
         buffer = static_cast<uint8_t*>(screen->pixels);
-        return depth;
+        return {depth, n};
     }
     if (!surface_has_room(screen->w, screen->h, screen->pitch, screen->format->BytesPerPixel, W * n, H * n))
         fail_surface_room(W * n, H * n);
     frame_w = W;
     frame_h = H;
     buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
-    return depth;
+    return {depth, n};
 }
 
 void lock_x()
@@ -50,7 +51,7 @@ void lock_x()
     // A surface in system memory stays writable if the lock is refused: the
     // frame is drawn all the same, as it was before presents were
     // asynchronous.
-    if (scale == 1 && !drawing)
+    if (zoom == 1 && !drawing)
         drawing = SDL_LockSurface(screen) == 0;
 }
 
@@ -62,10 +63,10 @@ void update_x()
     }
     // A frame that cannot be widened this time leaves the last one on the
     // surface, as a failed lock does in the torus driver.
-    if (scale > 1 && SDL_LockSurface(screen) == 0) {
+    if (zoom > 1 && SDL_LockSurface(screen) == 0) {
         const int bytes = screen->format->BytesPerPixel;
         zoom_frame(static_cast<uint8_t*>(screen->pixels), screen->pitch, buffer,
-                   static_cast<size_t>(frame_w) * bytes, frame_w, frame_h, bytes, scale);
+                   static_cast<size_t>(frame_w) * bytes, frame_w, frame_h, bytes, zoom);
         SDL_UnlockSurface(screen);
     }
     SDL_UpdateRect(screen, 0, 0, 0, 0);

@@ -14,16 +14,20 @@ extern int depth;            // bits per pixel of screen
 extern int width;            // surface width in pixels
 extern int height;           // surface height in pixels
 extern uint8_t* buffer;      // first byte of the memory the renderer draws into
-// Screen pixels each way per frame pixel, set before init_x (1 unless the
-// user asks for more): the mode is scale times the size asked, while buffer
-// keeps the frame's own size. 0 (auto) makes init_x take the largest scale
-// that fits the screen.
-extern int scale;
 
-// Opens a W x H mode at bpp bits per pixel (0: the display's depth) titled
-// Name. X and Y are ignored. Returns the depth obtained; exits with status 1
-// when no display can be opened.
-int init_x(int X, int Y, int W, int H, int bpp, const char* Name);
+// What init_x opened: the depth SDL gave and the scale it was opened at.
+struct x_mode {
+    int depth;  // the new value of the global depth
+    int scale;  // screen pixels each way per frame pixel
+};
+
+// Opens a mode of W x H frame pixels at bpp bits per pixel (0: the
+// display's depth) titled Name. X and Y are ignored. scale is what the user
+// asked (1 unless RINGTUBE_SCALE says otherwise; kAutoScale for the largest
+// that fits the screen): the mode is that many times W x H, while buffer
+// keeps the frame's own size. Exits with status 1 when no display can be
+// opened or the scaled mode cannot be had.
+x_mode init_x(int X, int Y, int W, int H, int bpp, const char* Name, int scale);
 
 // 1 while no key press and no quit request is pending, 0 from then on.
 int event_x();

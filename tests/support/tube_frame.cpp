@@ -22,10 +22,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: the first frame is 1\n", argv[0]);
         return 2;
     }
-    char why[256] = "";
-    texture = load_texture(argv[2], why, sizeof why);
+    data_file_error error;
+    texture = load_texture(argv[2], error);
     if (texture == nullptr) {
-        std::fprintf(stderr, "%s\n", why);
+        std::fprintf(stderr, "%s\n", data_file_message(kTextureRole, error).c_str());
         return 1;
     }
     std::vector<word> surface(size_t{kScreenSide} * kScreenLines);

@@ -79,10 +79,10 @@ int run(const char* data_path, const std::vector<long>& frames)
 #else
 int run(const char* data_path, const std::vector<long>& frames)
 {
-    char why[256];
-    texture = load_texture(data_path, why, sizeof why);
+    data_file_error error;
+    texture = load_texture(data_path, error);
     if (texture == nullptr)
-        fail(why, "");
+        fail(data_file_message(kTextureRole, error).c_str(), "");
     // Line 0 of the 256 x 257 surface is never drawn and stays black.
     std::vector<uint8_t> surface(size_t{kScreenSide} * kScreenLines * 2);
     buffer = surface.data();

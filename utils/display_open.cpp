@@ -1,0 +1,213 @@
+// Opening the display for both display-layer variants.
+#include "display_open.h"
+#include "event_gate.h"
+#include "watch.h"
+#include "xutils.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+constexpr const char* kDriverVariable = "SDL_VIDEODRIVER";
+
+// The drivers tried, in SDL's own order, when the user names none: those
+// that show on a display, under the classic library or the layer over
+// SDL2. Left to choose, SDL would go on to a text-terminal driver (aalib,
+// caca), which may end the process itself when there is no terminal, or to
+// one that shows nothing (offscreen, dummy). A driver that reaches its
+// display through a variable is tried only when it is set: SDL2's Wayland
+// probe complains on standard error without it.
+struct display_driver {
+    const char* name;
+    const char* needs;  // the variable that names its display, or null
+};
+constexpr display_driver kDisplayDrivers[] = {
+    {"x11", "DISPLAY"},  {"wayland", "WAYLAND_DISPLAY"}, {"dga", "DISPLAY"},
+    {"fbcon", nullptr},  {"kmsdrm", nullptr},
+};
+
+constexpr size_t kDriverNameSize = 32;
+
+// How long a video mode may take. The classic library waits for the
+// keyboard and pointer of a full-screen mode as long as another program
+// holds them, deaf to signals.
+constexpr unsigned kModeWaitSeconds = 5;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+bool set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+bool start_sdl()
+{
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) >= 0;
+}
+
+// The message of a mode that took too long, written from a signal handler.
+char mode_wait_message[160];
+size_t mode_wait_length = 0;
+
+extern "C" void give_up_mode(int)
+{
+    // Only calls that are safe in a signal handler.
+    (void)!write(STDERR_FILENO, mode_wait_message, mode_wait_length);
+    _exit(1);
+}
+
+extern "C" void end_by_signal(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Around SDL_SetVideoMode: an alarm that gives up, and signals that end the
+// program at once, where SDL's own handlers would only queue a quit request
+// nobody reads yet.
+struct mode_wait {
+    struct sigaction before[std::size(kEndingSignals)] {};
+    struct sigaction alarm_before {};
+
+    mode_wait(int w, int h)
+    {
+        const int n = std::snprintf(mode_wait_message, sizeof mode_wait_message,
+                                    "Error: the display gave no %d x %d mode within %u seconds "
+                                    "(another program may hold its keyboard and pointer)\n",
+                                    w, h, kModeWaitSeconds);
+        mode_wait_length = n > 0 ? std::min(size_t(n), sizeof mode_wait_message - 1) : 0;
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = end_by_signal;
+        for (size_t k = 0; k < std::size(kEndingSignals); ++k) {
+            sigaction(kEndingSignals[k], nullptr, &before[k]);
+            if (before[k].sa_handler != SIG_IGN)  // what the caller ignores stays ignored
+                sigaction(kEndingSignals[k], &sa, nullptr);
+        }
+        sa.sa_handler = give_up_mode;
+        sigaction(SIGALRM, &sa, &alarm_before);
+        alarm(kModeWaitSeconds);
+    }
+    ~mode_wait()
+    {
+        alarm(0);
+        sigaction(SIGALRM, &alarm_before, nullptr);
+        for (size_t k = 0; k < std::size(kEndingSignals); ++k)
+            sigaction(kEndingSignals[k], &before[k], nullptr);
+    }
+    mode_wait(const mode_wait&) = delete;
+    mode_wait& operator=(const mode_wait&) = delete;
+};
+
+// The size of the screen as SDL reports it before any mode is set; 0 x 0
+// when it does not know.
+void screen_size(int& w, int& h)
+{
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    w = info != nullptr ? info->current_w : 0;
+    h = info != nullptr ? info->current_h : 0;
+}
+}  // namespace
+
+void fail_display()
+{
+    std::fputs("Erreur :\n", stderr);
+    std::fputs("  Impossible de se connecter au Display\n", stderr);
+    std::exit(1);
+}
+
+void start_video()
+{
+    catch_quit_signal();
+    if (set(kDriverVariable)) {  // a driver the user names is used, whatever it shows
+        if (!start_sdl())
+            fail_display();
+        return;
+    }
+    for (const display_driver& driver : kDisplayDrivers) {
+        if (driver.needs != nullptr && !set(driver.needs))
+            continue;
+        setenv(kDriverVariable, driver.name, 1);
+        const bool started = start_sdl();
+        unsetenv(kDriverVariable);
+        char name[kDriverNameSize] = "";
+        if (started && SDL_VideoDriverName(name, sizeof name) != nullptr && name[0] != '\0')
+            return;
+        // Not SDL_Quit: after it the layer over SDL2 claims that the next
+        // start succeeded when no driver did.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    fail_display();
+}
+
+int mode_scale(int asked, int W, int H)
+{
+    if (asked != kAutoScale)
+        return asked;
+    int screen_w = 0;
+    int screen_h = 0;
+    screen_size(screen_w, screen_h);
+    return fitting_scale(screen_w, screen_h, W, H);
+}
+
+SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags)
+{
+    const int w = W * n;
+    const int h = H * n;
+    // A full-screen mode may be larger than the desktop; a window may not.
+    if (n > 1 && (flags & SDL_FULLSCREEN) == 0) {
+        int screen_w = 0;
+        int screen_h = 0;
+        screen_size(screen_w, screen_h);
+        if (screen_w > 0 && screen_h > 0 && (w > screen_w || h > screen_h)) {
+            SDL_Quit();
+            std::fprintf(stderr,
+                         "Error: a %d x %d window for RINGTUBE_SCALE (scale %d) is larger than the "
+                         "%d x %d screen: try a smaller scale, or auto\n",
+                         w, h, n, screen_w, screen_h);
+            std::exit(1);
+        }
+    }
+    SDL_Surface* surface = nullptr;
+    {
+        const mode_wait wait(w, h);
+        surface = SDL_SetVideoMode(w, h, bpp, flags);
+    }
+    if (surface != nullptr)
+        return surface;
+    // At scale 1 the display is taken to be missing.
+    if (n == 1)
+        fail_display();
+    SDL_Quit();
+    std::fprintf(stderr, "Error: the display has no %d x %d mode for RINGTUBE_SCALE (scale %d): try a smaller scale\n",
+                 w, h, n);
+    std::exit(1);
+}
+
+void fail_opened(const std::string& message)
+{
+    close_x();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(1);
+}
+
+void fail_surface_room(int w, int h)
+{
+    fail_opened("Error: the video surface has no room for " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels");
+}
+
+uint8_t* alloc_frame(int W, int H, int bytes_per_pixel)
+{
+    // Lives until the process ends; nothing frees it.
+    auto* frame = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H, bytes_per_pixel));
+    if (frame == nullptr)
+        fail_opened("Error: cannot allocate the " + std::to_string(W) + " x " + std::to_string(H) +
+                    " frame buffer (" + std::to_string(bytes_per_pixel) + " bytes a pixel)");
+    return frame;
+}
