@@ -9,6 +9,7 @@ target_compile_definitions(foundation_fps_test PRIVATE RT_DOCS_DIR="${PROJECT_SO
 
 rt_unit_test(foundation_pacing_test foundation_pacing_test.cpp)
 target_link_libraries(foundation_pacing_test PRIVATE frame_pacing)
+target_compile_definitions(foundation_pacing_test PRIVATE RT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 rt_unit_test(foundation_watch_test foundation_watch_test.cpp)
 target_link_libraries(foundation_watch_test PRIVATE watch zoom)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -121,4 +124,33 @@ TEST(FramePacing, AFrameReadyAtItsTurnKeepsTheSchedule)
     pace(pacer, kFakeClock);
     ASSERT_EQ(deadlines.size(), 1u);
     EXPECT_EQ(deadlines[0], 20000000);
+}
+
+// The README and both manuals say what the pacer does with a late frame
+// and what the report then shows, in the same words.
+TEST(FramePacing, TheDocumentsSayWhatALateFrameDoes)
+{
+    const char* said[] = {
+        "A frame that is not ready by its turn is shown at once: the time it lost is not made up, "
+        "and the turns start again from it",
+        "the frames over the whole run, lost time included",
+        "never more",
+    };
+    for (const char* document : {"README.md", "docs/ringspin.6", "docs/tubewarp.6"}) {
+        std::ifstream in(std::string(RT_SOURCE_DIR) + "/" + document);
+        ASSERT_TRUE(in) << document;
+        std::stringstream text;
+        text << in.rdbuf();
+        // As a reader sees it: one line, no troff fonts, no list indents.
+        std::string flat;
+        for (char c : text.str())
+            flat += c == '\n' ? ' ' : c;
+        for (const char* font : {"\\fI", "\\fP", "\\fB"})
+            for (size_t k; (k = flat.find(font)) != std::string::npos;)
+                flat.erase(k, 3);
+        for (size_t k; (k = flat.find("  ")) != std::string::npos;)
+            flat.erase(k, 1);
+        for (const char* words : said)
+            EXPECT_NE(flat.find(words), std::string::npos) << document << ": " << words;
+    }
 }
