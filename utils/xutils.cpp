@@ -17,9 +17,13 @@
 namespace {
 constexpr Uint32 kModeFlags = SDL_HWPALETTE | SDL_ASYNCBLIT;
 
-int frame_w = 0;  // the frame's own size, as asked of init_x
-int frame_h = 0;
-int zoom = 1;     // the scale init_x opened the mode at
+// The frame the renderer draws, as init_x set it up: its own size and the
+// scale the mode was opened at, which update_x widens it by.
+struct drawn_frame {
+    int w = 0;
+    int h = 0;
+    int n = 1;
+} frame;
 bool drawing = false;  // lock_x holds the surface
 }  // namespace
 
@@ -33,15 +37,13 @@ x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int
     width = screen->w;
     height = screen->h;
     depth = screen->format->BitsPerPixel;
-    zoom = n;
+    frame = {W, H, n};
     if (n == 1) {
         buffer = static_cast<uint8_t*>(screen->pixels);
         return {depth, n};
     }
     if (!surface_has_room(screen->w, screen->h, screen->pitch, screen->format->BytesPerPixel, W * n, H * n))
         fail_surface_room(W * n, H * n);
-    frame_w = W;
-    frame_h = H;
     buffer = alloc_frame(W, H, screen->format->BytesPerPixel);
     return {depth, n};
 }
@@ -51,7 +53,7 @@ void lock_x()
     // A surface in system memory stays writable if the lock is refused: the
     // frame is drawn all the same, as it was before presents were
     // asynchronous.
-    if (zoom == 1 && !drawing)
+    if (frame.n == 1 && !drawing)
         drawing = SDL_LockSurface(screen) == 0;
 }
 
@@ -63,10 +65,10 @@ void update_x()
     }
     // A frame that cannot be widened this time leaves the last one on the
     // surface, as a failed lock does in the torus driver.
-    if (zoom > 1 && SDL_LockSurface(screen) == 0) {
+    if (frame.n > 1 && SDL_LockSurface(screen) == 0) {
         const int bytes = screen->format->BytesPerPixel;
         zoom_frame(static_cast<uint8_t*>(screen->pixels), screen->pitch, buffer,
-                   static_cast<size_t>(frame_w) * bytes, frame_w, frame_h, bytes, zoom);
+                   static_cast<size_t>(frame.w) * bytes, frame.w, frame.h, bytes, frame.n);
         SDL_UnlockSurface(screen);
     }
     SDL_UpdateRect(screen, 0, 0, 0, 0);
