@@ -121,7 +121,7 @@ users_file_wins() {
   status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" classic)
   same "a short texture.data here is refused, not passed over: status" "$status" 1
   same "a short texture.data here is refused, not passed over: message" "$(cat "$scratch/err")" \
-    "Error: './texture.data' holds 100 bytes, 32768 expected"
+    "Error: cannot read the tube texture './texture.data' (it holds 100 bytes, 32768 expected)"
 }
 
 missing_everywhere() {
@@ -136,8 +136,8 @@ missing_everywhere() {
     same "$demo with its data nowhere: every place tried" "$(cat "$scratch/err")" "${message//@/$prefix}"
     same "$demo with its data nowhere: no report" "$(cat "$scratch/out")" ""
   done <<'EOF'
-ringspin|compat|Error: cannot open the background picture 'image.raw': tried ./image.raw, @/bin/image.raw, @/share/ringtube/image.raw
-tubewarp|classic|Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data
+ringspin|compat|Error: cannot find the background picture 'image.raw' (tried ./image.raw, @/bin/image.raw, @/share/ringtube/image.raw)
+tubewarp|classic|Error: cannot find the tube texture 'texture.data' (tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data)
 EOF
 }
 
@@ -260,7 +260,7 @@ EOF
   rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
   status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
   same "unpacked package without its texture: the places tried" "$status:$(cat "$scratch/err")" \
-    "1:Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, $games/texture.data, $scratch/unpacked/usr/share/games/ringtube/texture.data"
+    "1:Error: cannot find the tube texture 'texture.data' (tried ./texture.data, $games/texture.data, $scratch/unpacked/usr/share/games/ringtube/texture.data)"
 }
 
 case "${1:-}" in
