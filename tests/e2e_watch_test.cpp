@@ -199,8 +199,12 @@ TEST_P(WatchRuntime, TheSurfaceIsWrittenOnlyUnderALock)
 // schedule allows, from below what even a busy machine reaches.
 TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
 {
-    // Time a run may lose on a loaded machine, the first present included
-    // (the layer over SDL2 sets up its renderer there).
+    // A loaded machine (two cores, builds beside) has been seen to take
+    // 1.7 times a paced run's schedule; allow four times, and half a second
+    // for the start (the layer over SDL2 sets up its renderer at the first
+    // present). A pacer ten times too slow, a period in the wrong unit, is
+    // still caught; the exact schedule is the unit tests' to hold.
+    constexpr double kSlowdown = 4;
     constexpr double kAllowanceMs = 500;
     struct Case {
         int fps, frames;  // runs of a quarter of a second or more
@@ -220,9 +224,8 @@ TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
             // paced in whole milliseconds (62.5) is too many.
             const double most = c.frames * 1000.0 / (std::floor(c.frames * 1000.0 / c.fps) - 1);
             EXPECT_LE(fps, most);
-            // A rate the machine keeps is reached but for the allowance: a
-            // pacer that waits twice as long as it should is not.
-            const double least = c.kept ? c.frames * 1000.0 / (c.frames * 1000.0 / c.fps + kAllowanceMs) : 0;
+            const double schedule_ms = c.frames * 1000.0 / c.fps;
+            const double least = c.kept ? c.frames * 1000.0 / (kSlowdown * schedule_ms + kAllowanceMs) : 0;
             EXPECT_GT(fps, least);
         }
 }
