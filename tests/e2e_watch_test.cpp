@@ -236,16 +236,22 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
         const char* screen;
         int ring, tube;  // the scales expected
     } cases[] = {{"1024x768", 3, 2}, {"1920x1080", 5, 4}, {"300x200", 1, 1}, {"7680x4320", 8, 8}};
-    for (const Case& c : cases)
-        for (const demo& d : kDemos) {
+    for (const demo& d : kDemos) {
+        const int bpp = &d == &kRing ? 32 : 16;
+        const std::string plain = d.scratch();
+        ASSERT_EQ(dummy_run(rt(), d, bpp, 1, plain, "1", {}).status, 0);
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(d.name) + " on " + c.screen);
+            const int n = &d == &kRing ? c.ring : c.tube;
             const std::string dir = d.scratch();
-            const int bpp = &d == &kRing ? 32 : 16;
-            const run_result r = dummy_run(rt(), d, bpp, 1, dir, "",
+            const run_result r = dummy_run(rt(), d, bpp, 1, dir, "1",
                                            {{"RINGTUBE_SCALE", "auto"}, {"SPY_SCREEN", c.screen}});
             ASSERT_EQ(r.status, 0) << r.err;
-            expect_report(r.out, d.program, size_at(d, &d == &kRing ? c.ring : c.tube), bpp);
+            expect_report(r.out, d.program, size_at(d, n), bpp);
+            // The scale the mode was opened at is the one the copies use.
+            expect_widened(capture_of(dir, 1), capture_of(plain, 1), n, d.first_line);
         }
+    }
 }
 
 // tubewarp's window, scaled past the screen, would open partly off it: it
