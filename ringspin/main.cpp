@@ -54,10 +54,11 @@ int main(int argc, char** argv)
     const watch_request watch = read_watch_request();
 
     init_3d();
-    const int scale = init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle, watch.scale).scale;
-    const int factor = bytes_per_pixel(depth);
+    const x_mode mode = init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle, watch.scale);
+    const int scale = mode.scale;  // what the copies widen the frame by
+    const int factor = bytes_per_pixel(mode.depth);
     if (!usable_factor(factor)) {
-        std::printf("Error: Not 16 or 32 bpp (depth = %d)\n", depth);
+        std::printf("Error: Not 16 or 32 bpp (depth = %d)\n", mode.depth);
         close_x();
         std::exit(1);
     }

@@ -18,10 +18,10 @@
 namespace {
 constexpr int kDepth = 16;
 
-void refuse_depth()
+void refuse_depth(int got)
 {
     std::fputs("Erreur :\n", stderr);
-    std::fprintf(stderr, "  Vos couleurs sont codees sur %d bits\n", depth);
+    std::fprintf(stderr, "  Vos couleurs sont codees sur %d bits\n", got);
     std::fputs("  La demo code les couleurs sur 16 bits\n", stderr);
     close_x();
     std::exit(1);
@@ -33,9 +33,9 @@ int main(int /*argc*/, char** argv)
     const watch_request watch = read_watch_request();
 
     camera_state camera;
-    init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0], watch.scale);
-    if (depth != kDepth)
-        refuse_depth();
+    const x_mode mode = init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0], watch.scale);
+    if (mode.depth != kDepth)
+        refuse_depth(mode.depth);
 
     data_file_error error;
     const std::string path = locate_data_file(kTextureFile, error);
