@@ -4,7 +4,7 @@
 // over the same stretch of the flight; a summary gives the ratios.
 #include "camera.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "tube.h"
 #include "tube_reference.h"
 #include "xutils.h"
 
@@ -17,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kFrames = 5000;       // the flight's frames 1 to 5000, then again

@@ -4,7 +4,7 @@
 #include "datafile.h"
 #include "driver.h"
 #include "fps.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 #include "watch.h"
 #include "xutils.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     set_fps_limit(watch.fps);
     scale = watch.scale;
 
-    init_3d();
+    torus::init_3d();
     init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle);
     const int factor = bytes_per_pixel(depth);
     if (!usable_factor(factor)) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     // Every frame is drawn on cleared even lines: the buffer starts zeroed,
     // and each frame's lines are cleared as they are copied out.
     while (event_x()) {
-        refresh();
+        torus::refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
             copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes,

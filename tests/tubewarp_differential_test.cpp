@@ -6,7 +6,7 @@
 // arc tangent against the library's on random arguments.
 #include "camera.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "tube.h"
 #include "node_alpha.h"
 #include "texture.h"
 #include "tube_reference.h"
@@ -20,6 +20,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kLine = kScreenSide;
@@ -262,11 +264,11 @@ TEST(NodeAlpha, RoundingEdgesNeedTheGuard)
         const edge_ray& r = kRoundingEdges[n];
         float y, x;
         edge_hit(r, y, x);
-        const double angle = tube_detail::atan2_poly<double>(y, x);
-        const auto unguarded = static_cast<float>((angle + r.dalpha) * tube_detail::kAlphaPerRadianOverPi);
-        const float want = tube_detail::alpha_exact(y, x, r.dalpha);
+        const double angle = tube::detail::atan2_poly<double>(y, x);
+        const auto unguarded = static_cast<float>((angle + r.dalpha) * tube::detail::kAlphaPerRadianOverPi);
+        const float want = tube::detail::alpha_exact(y, x, r.dalpha);
         EXPECT_NE(unguarded, want) << "ray " << n;
-        const float got = tube_detail::node_alpha(y, x, r.dalpha);
+        const float got = tube::detail::node_alpha(y, x, r.dalpha);
         EXPECT_TRUE(same_bits(&got, &want, sizeof got)) << "ray " << n << ": " << got << " instead of " << want;
     }
 }
@@ -306,16 +308,16 @@ TEST(NodeAlpha, MatchesLibraryOnRandomArguments)
             break;
         }
         const float d = (n % 3 == 0) ? 0.0f : static_cast<float>(roll(rng));
-        const float got = tube_detail::node_alpha(y, x, d);
-        const float want = tube_detail::alpha_exact(y, x, d);
+        const float got = tube::detail::node_alpha(y, x, d);
+        const float want = tube::detail::alpha_exact(y, x, d);
         if (!same_bits(&got, &want, sizeof got) && ++mismatches <= 5)
             ADD_FAILURE() << "atan2(" << y << ", " << x << ") + " << d << ": " << got << " instead of " << want;
         if (x != 0.0f && y != 0.0f)
-            worst = std::fmax(worst, std::fabs(tube_detail::atan2_poly<double>(y, x) -
+            worst = std::fmax(worst, std::fabs(tube::detail::atan2_poly<double>(y, x) -
                                                std::atan2(static_cast<double>(y), static_cast<double>(x))));
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_LT(worst, tube_detail::kAtanBound / 100) << "worst polynomial error " << worst;
+    EXPECT_LT(worst, tube::detail::kAtanBound / 100) << "worst polynomial error " << worst;
 }
 
 struct alpha_case {
@@ -332,8 +334,8 @@ TEST(NodeAlpha, SpecialArgumentsAsLibrary)
         {1e-40f, -1.0f, 0.0f}, {-1e-40f, -1.0f, 0.0f}, {1.0f, 1.0f, -0.7853982f},
     };
     for (const alpha_case& c : cases) {
-        const float got = tube_detail::node_alpha(c.y, c.x, c.dalpha);
-        const float want = tube_detail::alpha_exact(c.y, c.x, c.dalpha);
+        const float got = tube::detail::node_alpha(c.y, c.x, c.dalpha);
+        const float want = tube::detail::alpha_exact(c.y, c.x, c.dalpha);
         EXPECT_TRUE(same_bits(&got, &want, sizeof got))
             << "atan2(" << c.y << ", " << c.x << ") + " << c.dalpha << ": " << got << " instead of " << want;
     }

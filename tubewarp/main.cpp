@@ -3,7 +3,7 @@
 #include "camera.h"
 #include "datafile.h"
 #include "fps.h"
-#include "main.h"
+#include "tube.h"
 #include "texture.h"
 #include "watch.h"
 #include "xutils.h"
@@ -32,7 +32,7 @@ int main(int /*argc*/, char** argv)
     scale = watch.scale;
 
     camera_state camera;
-    init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0]);
+    init_x(0, 0, tube::kScreenSide, tube::kScreenLines, kDepth, argv[0]);
     if (depth != kDepth)
         refuse_depth();
 
@@ -40,12 +40,12 @@ int main(int /*argc*/, char** argv)
     if (found.path.empty()) {
         close_x();
         std::fprintf(stderr, "Error: cannot open '%s', %d bytes expected: tried %s\n",
-                     kTextureFile, kTextureBytes, tried_places(found).c_str());
+                     kTextureFile, tube::kTextureBytes, tried_places(found).c_str());
         std::exit(1);
     }
     char why[kReasonSize];
-    texture = load_texture(found.path.c_str(), why, sizeof why);
-    if (texture == nullptr) {
+    tube::texture = tube::load_texture(found.path.c_str(), why, sizeof why);
+    if (tube::texture == nullptr) {
         close_x();
         std::fprintf(stderr, "%s\n", why);
         std::exit(1);
@@ -54,10 +54,10 @@ int main(int /*argc*/, char** argv)
     init_fps();
     while (event_x()) {
         const camera_view v = advance_camera(camera);
-        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
+        tube::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         lock_x();  // the camera and do_precalc ran while the last frame went out
-        refresh();
+        tube::refresh();
         pace_fps();
         update_x();
         next_fps();

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace tube {
+
 word* load_texture(const char* name, char* why, size_t why_size)
 {
     auto* texels = static_cast<word*>(std::malloc(kTextureBytes));
@@ -47,3 +49,5 @@ word* load_texture(const char* name, char* why, size_t why_size)
         texels[k] = SDL_SwapLE16(texels[k]);
     return texels;
 }
+
+}  // namespace tube

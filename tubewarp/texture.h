@@ -2,11 +2,15 @@
 // least significant byte first, no header.
 #pragma once
 
-#include "main.h"
+#include "tube.h"
 
 #include <cstddef>
+
+namespace tube {
 
 // Takes a kTextureBytes buffer from the heap, fills it with the file's first
 // kTextureBytes bytes and puts the texels in host order. Bytes past those are
 // ignored. On failure returns nullptr and leaves a one-line reason in why.
 word* load_texture(const char* name, char* why, size_t why_size);
+
+}  // namespace tube

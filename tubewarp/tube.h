@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// tube::refresh beside the torus engine's torus::refresh in one program.
+namespace tube {
+
 using word = uint16_t;
 
 constexpr int kGrid = 33;          // grid nodes across and down, one every 8 pixels
@@ -27,3 +30,5 @@ void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
 
 // Draws lines 1 to 256 of buffer (lines of 256 16-bit pixels) from the grids.
 void refresh();
+
+}  // namespace tube
