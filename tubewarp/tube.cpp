@@ -14,8 +14,6 @@
 namespace tube {
 
 word* texture = nullptr;
-float alpha[kGrid][kGrid];
-float zede[kGrid][kGrid];
 
 namespace detail {
 namespace {
