@@ -4,6 +4,7 @@
 // no vertex, however far outside the 320 x 200 buffer, makes it write
 // anywhere else.
 #include "cpu_path.h"
+#include "guarded_block.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -20,7 +21,6 @@
 namespace {
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 constexpr int kGuardWords = 4096;  // untouchable 32-bit words on each side of buffer
-constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint8_t kWhite = 255;
 
 // Room for a 32-bit frame between the guards; a 16-bit frame leaves more guard.
@@ -59,14 +59,9 @@ void prepare(const filler& f, uint8_t fill)
 bool guards_intact(const filler& f)
 {
     const auto* first = reinterpret_cast<const uint8_t*>(storage);
-    const auto* last = first + sizeof storage;
-    for (const uint8_t* p = first; p < buffer; ++p)
-        if (*p != kGuardByte)
-            return false;
-    for (const uint8_t* p = buffer + size_t(kPixels) * f.bytes; p < last; ++p)
-        if (*p != kGuardByte)
-            return false;
-    return true;
+    const uint8_t* const end = buffer + size_t(kPixels) * f.bytes;
+    return first_changed_byte(first, size_t(buffer - first)) < 0 &&
+           first_changed_byte(end, size_t(first + sizeof storage - end)) < 0;
 }
 
 uint32_t pixel(const filler& f, int x, int y)
