@@ -6,6 +6,7 @@
 // them where it does not run.
 #include "camera.h"
 #include "cpu_path.h"
+#include "every_path.h"
 #include "guarded_block.h"
 #include "torus.h"
 #include "trifill.h"
@@ -31,22 +32,14 @@ struct frame_range {
 const frame_range kTubeFrames[] = {{1, 300}, {80400, 80600}};
 constexpr int kTorusFrames = 300;
 
-class EnginePaths : public ::testing::TestWithParam<cpu_path> {
+class EnginePaths : public on_every_path {
 protected:
-    void SetUp() override
-    {
-        if (!cpu_path_available(GetParam()))
-            GTEST_SKIP() << cpu_path_name(GetParam()) << " not supported by this CPU";
-        saved_ = current_cpu_path();
-        ASSERT_TRUE(set_cpu_path(GetParam()));
-    }
     void TearDown() override
     {
-        set_cpu_path(saved_);
+        on_every_path::TearDown();
         buffer = nullptr;
         tube::texture = nullptr;
     }
-    cpu_path saved_ = cpu_path::scalar;
 };
 
 void reset_grid_guards()
@@ -141,10 +134,7 @@ TEST_P(EnginePaths, TorusFramesStayInTheirBuffer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, EnginePaths, ::testing::ValuesIn(kCpuPaths),
-                         [](const ::testing::TestParamInfo<cpu_path>& info) {
-                             return std::string(cpu_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPaths, EnginePaths, ::testing::ValuesIn(kCpuPaths), path_name);
 
 // The face order's lists: every length past the mesh's 672 faces, then up to
 // the fast method's capacity and past it, where the literal sort takes over;

@@ -4,6 +4,7 @@
 // no vertex, however far outside the 320 x 200 buffer, makes it write
 // anywhere else.
 #include "cpu_path.h"
+#include "every_path.h"
 #include "guarded_block.h"
 #include "trifill.h"
 #include "xutils.h"
@@ -127,20 +128,7 @@ struct shape_case {
 
 // Every test below runs once per engine path; a path this CPU lacks is
 // reported as skipped.
-class TorusTrifill : public ::testing::TestWithParam<cpu_path> {
-protected:
-    void SetUp() override
-    {
-        if (!cpu_path_available(GetParam()))
-            GTEST_SKIP() << "this CPU lacks the instructions of the " << cpu_path_name(GetParam()) << " path";
-        before_ = current_cpu_path();
-        ASSERT_TRUE(set_cpu_path(GetParam()));
-    }
-    void TearDown() override { set_cpu_path(before_); }
-
-private:
-    cpu_path before_ = cpu_path::scalar;
-};
+class TorusTrifill : public on_every_path {};
 
 TEST_P(TorusTrifill, PaintsTheEvenLinesOfTheTable)
 {
@@ -433,10 +421,7 @@ TEST_P(TorusTrifill, OddLinesAreNeverWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kCpuPaths),
-                         [](const ::testing::TestParamInfo<cpu_path>& info) {
-                             return std::string(cpu_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kCpuPaths), path_name);
 
 TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)
 {

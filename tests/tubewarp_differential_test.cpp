@@ -6,6 +6,7 @@
 // arc tangent against the library's on random arguments.
 #include "camera.h"
 #include "cpu_path.h"
+#include "every_path.h"
 #include "tube.h"
 #include "node_alpha.h"
 #include "texture.h"
@@ -99,22 +100,14 @@ std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float 
     return "nowhere";
 }
 
-class TubeDifferential : public ::testing::TestWithParam<cpu_path> {
+class TubeDifferential : public on_every_path {
 protected:
-    void SetUp() override
-    {
-        if (!cpu_path_available(GetParam()))
-            GTEST_SKIP() << cpu_path_name(GetParam()) << " not supported by this CPU";
-        saved_ = current_cpu_path();
-        ASSERT_TRUE(set_cpu_path(GetParam()));
-    }
     void TearDown() override
     {
-        set_cpu_path(saved_);
+        on_every_path::TearDown();
         buffer = nullptr;
         texture = nullptr;
     }
-    cpu_path saved_ = cpu_path::scalar;
 };
 
 TEST_P(TubeDifferential, FramesMatchReference)
@@ -162,10 +155,7 @@ TEST_P(TubeDifferential, FramesMatchReference)
     EXPECT_EQ(frame, kRanges[std::size(kRanges) - 1].last);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths),
-                         [](const ::testing::TestParamInfo<cpu_path>& info) {
-                             return std::string(cpu_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths), path_name);
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and
 // 100.9, fixed-point values that wrap, up to and past the 64-bit range, NaN
