@@ -1,21 +1,18 @@
 // The engine's time per frame, without Google Benchmark, so that the same
 // program builds for the desktop and for WebAssembly (run under node): the
 // browser build is held against the desktop's scalar path with it
-// (scripts/bench-web). Built once per demo, as frame_time_ringspin and
-// frame_time_tubewarp, each with its own engine.
-// Usage: frame_time_DEMO PATH FRAMES, PATH one of scalar, sse2, avx2, avx512
-// or best. Draws kWarmUp frames untimed (a JavaScript engine compiles the
-// hot functions anew meanwhile), then FRAMES more, and prints
-// "DEMO PATH NANOSECONDS" per frame of those.
-#include "cpu_path.h"
-#include "main.h"
-#include "xutils.h"
-#if RT_DEMO_RINGSPIN
-#include "driver.h"
-#include "trifill.h"
-#else
+// (scripts/bench-web). Both engines are linked in; the first argument picks one.
+// Usage: frame_time DEMO PATH FRAMES, DEMO ringspin or tubewarp, PATH one of
+// scalar, sse2, avx2, avx512 or best. Draws kWarmUp frames untimed (a
+// JavaScript engine compiles the hot functions anew meanwhile), then FRAMES
+// more, and prints "DEMO PATH NANOSECONDS" per frame of those.
 #include "camera.h"
-#endif
+#include "cpu_path.h"
+#include "driver.h"
+#include "torus.h"
+#include "trifill.h"
+#include "tube.h"
+#include "xutils.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,69 +31,78 @@ bool choose_path(const char* name)
     return std::strcmp(name, "best") == 0 && set_cpu_path(best_cpu_path());
 }
 
-#if RT_DEMO_RINGSPIN
-constexpr const char* kDemo = "ringspin";
-
 // The 32-bit frame as the driver makes it: drawn, then its lines cleared.
-std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * 4);
+std::vector<uint8_t> torus_frame(size_t{kBufferWidth} * kBufferHeight * 4);
 
-void set_up()
+void set_up_ringspin()
 {
-    buffer = frame.data();
+    buffer = torus_frame.data();
     depth = 32;
     trifill = trifill32;
-    init_3d();
+    torus::init_3d();
 }
 
-void draw_frame()
+void draw_ringspin()
 {
-    refresh();
+    torus::refresh();
     clear_even_lines(buffer, size_t{kBufferWidth} * 4);
 }
-#else
-constexpr const char* kDemo = "tubewarp";
 
-std::vector<uint8_t> surface(size_t{kScreenSide} * kScreenLines * 2);
-std::vector<word> texels(kTexels);
+std::vector<uint8_t> tube_surface(size_t{tube::kScreenSide} * tube::kScreenLines * 2);
+std::vector<tube::word> texels(tube::kTexels);
 camera_state camera;
 
-void set_up()
+void set_up_tubewarp()
 {
     // Any texture will do for timing: the texel reads cost the same.
-    for (int k = 0; k < kTexels; ++k)
-        texels[k] = static_cast<word>(k * 2654435761u >> 16);
-    texture = texels.data();
-    buffer = surface.data();
+    for (int k = 0; k < tube::kTexels; ++k)
+        texels[k] = static_cast<tube::word>(k * 2654435761u >> 16);
+    tube::texture = texels.data();
+    buffer = tube_surface.data();
     depth = 16;
 }
 
-void draw_frame()
+void draw_tubewarp()
 {
     const camera_view v = advance_camera(camera);
-    do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-    refresh();
+    tube::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+    tube::refresh();
 }
-#endif
+
+struct demo {
+    const char* name;
+    void (*set_up)();
+    void (*draw_frame)();
+};
+
+constexpr demo kDemos[] = {
+    {"ringspin", set_up_ringspin, draw_ringspin},
+    {"tubewarp", set_up_tubewarp, draw_tubewarp},
+};
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const long frames = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
-    if (frames < 1) {
-        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|avx512|best FRAMES\n", argv[0]);
+    const demo* chosen = nullptr;
+    for (const demo& d : kDemos)
+        if (argc == 4 && std::strcmp(argv[1], d.name) == 0)
+            chosen = &d;
+    const long frames = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 0;
+    if (chosen == nullptr || frames < 1) {
+        std::fprintf(stderr, "usage: %s ringspin|tubewarp scalar|sse2|avx2|avx512|best FRAMES\n", argv[0]);
         return 2;
     }
-    if (!choose_path(argv[1])) {
-        std::fprintf(stderr, "%s: no path '%s' here\n", argv[0], argv[1]);
+    if (!choose_path(argv[2])) {
+        std::fprintf(stderr, "%s: no path '%s' here\n", argv[0], argv[2]);
         return 2;
     }
-    set_up();
+    chosen->set_up();
     for (long n = 0; n < kWarmUp; ++n)
-        draw_frame();
+        chosen->draw_frame();
     const auto begin = std::chrono::steady_clock::now();
     for (long n = 0; n < frames; ++n)
-        draw_frame();
+        chosen->draw_frame();
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - begin;
-    std::printf("%s %s %.0f\n", kDemo, cpu_path_name(current_cpu_path()), spent.count() / double(frames));
+    std::printf("%s %s %.0f\n", chosen->name, cpu_path_name(current_cpu_path()), spent.count() / double(frames));
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "3d.h"
 #include "cpu_path.h"
 #include "driver.h"
-#include "main.h"
+#include "torus.h"
 #include "torus_reference.h"
 #include "trifill.h"
 #include "xutils.h"
@@ -18,6 +18,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+
+using namespace torus;  // the engine this file is about
 
 namespace {
 using clock_type = std::chrono::steady_clock;

@@ -4,7 +4,7 @@
 // over the same stretch of the flight; a summary gives the ratios.
 #include "camera.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "tube.h"
 #include "tube_reference.h"
 #include "xutils.h"
 
@@ -17,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kFrames = 5000;       // the flight's frames 1 to 5000, then again
@@ -104,14 +106,14 @@ void BM_Frame(benchmark::State& state)
 void BM_ReferenceFrame(benchmark::State& state)
 {
     set_up();
-    reference::camera_state st;
+    camera_state st;  // one camera for both engines
     int frame = 0;
     for (auto _ : state) {
         if (frame++ == kFrames) {
-            st = reference::camera_state{};
+            st = camera_state{};
             frame = 1;
         }
-        const reference::camera_view v = reference::advance_camera(st);
+        const camera_view v = advance_camera(st);
         reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         reference::refresh(surface.data(), texels.data());
         benchmark::ClobberMemory();
@@ -231,18 +233,18 @@ void BM_FrameVersusReference(benchmark::State& state)
     set_up();
     using clock = std::chrono::steady_clock;
     camera_state st;
-    reference::camera_state ref_st;
+    camera_state ref_st;  // one camera for both engines, a state for each
     int frame = 0;
     double fast_ns = 0, ref_ns = 0, floor_ns = 0;
     uint8_t value = 0;
     for (auto _ : state) {
         if (frame++ == kFrames) {
             st = camera_state{};
-            ref_st = reference::camera_state{};
+            ref_st = camera_state{};
             frame = 1;
         }
         const auto t0 = clock::now();
-        const reference::camera_view rv = reference::advance_camera(ref_st);
+        const camera_view rv = advance_camera(ref_st);
         reference::do_precalc(rv.Xd, rv.Z, rv.dalpha, rv.cx, rv.cy, rv.cz,
                               rv.vx1, rv.vy1, rv.vz1, rv.vx2, rv.vy2, rv.vz2);
         reference::refresh(surface.data(), texels.data());

@@ -36,8 +36,8 @@ function engines() {
     const ratios = [];
     let webPath = '';
     for (let round = 0; round < kRounds; ++round) {
-      const d = frameTime(path.join(desktopDir, `frame_time_${demo}`), ['scalar', kFrames]);
-      const w = frameTime(process.execPath, [path.join(webDir, `frame_time_${demo}.js`), 'best', kFrames]);
+      const d = frameTime(path.join(desktopDir, 'frame_time'), [demo, 'scalar', kFrames]);
+      const w = frameTime(process.execPath, [path.join(webDir, 'frame_time.js'), demo, 'best', kFrames]);
       desktop.push(d.ns);
       web.push(w.ns);
       ratios.push(w.ns / d.ns);

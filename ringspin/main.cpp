@@ -6,8 +6,8 @@
 #include "driver.h"
 #include "fps.h"
 #include "frame_pacing.h"
-#include "main.h"
 #include "output_check.h"
+#include "torus.h"
 #include "trifill.h"
 #include "watch.h"
 #include "xutils.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 
     const watch_request watch = read_watch_request();
 
-    init_3d();
+    torus::init_3d();
     const x_mode mode = init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle, watch.scale);
     const int scale = mode.scale;  // what the copies widen the frame by
     const int factor = bytes_per_pixel(mode.depth);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     // Every frame is drawn on cleared even lines: the buffer starts zeroed,
     // and each frame's lines are cleared as they are copied out.
     while (event_x()) {
-        refresh();
+        torus::refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
             copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes,

@@ -2,7 +2,7 @@
 // turns, orders, culls and colours the faces every frame.
 #include "3d.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 #include "zsort.h"
 
@@ -17,6 +17,7 @@ point3d rotated_point3d[kVertices];
 triangle tore_triangle[kFaces];
 Ztriangle tore_Ztriangle[kFaces];
 
+namespace torus {
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTubeRadius = 23;
@@ -409,3 +410,5 @@ void refresh()
     draw_faces();
     advance_angles();
 }
+
+}  // namespace torus

@@ -3,7 +3,7 @@
 #include "e2e_support.h"
 
 #include "3d.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+using namespace torus;  // the engine this file is about
 
 using namespace std::chrono_literals;
 

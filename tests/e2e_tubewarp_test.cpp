@@ -4,7 +4,7 @@
 #include "e2e_support.h"
 
 #include "camera.h"
-#include "main.h"
+#include "tube.h"
 #include "xutils.h"
 
 #include <csignal>
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+using namespace tube;  // the engine this file is about
 
 using namespace std::chrono_literals;
 

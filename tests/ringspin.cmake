@@ -4,7 +4,7 @@ rt_unit_test(ringspin_mesh_test ringspin_mesh_test.cpp)
 target_link_libraries(ringspin_mesh_test PRIVATE torus_engine)
 
 rt_unit_test(ringspin_trifill_test ringspin_trifill_test.cpp)
-target_link_libraries(ringspin_trifill_test PRIVATE torus_engine)
+target_link_libraries(ringspin_trifill_test PRIVATE torus_engine test_support)
 
 rt_unit_test(ringspin_refresh_test ringspin_refresh_test.cpp)
 target_link_libraries(ringspin_refresh_test PRIVATE torus_engine)

@@ -16,7 +16,7 @@
 // 25600, where z first reaches 2048 radians and loses its whole turns.
 #include "3d.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "torus.h"
 #include "torus_reference.h"
 #include "trifill.h"
 #include "xutils.h"
@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+
+using namespace torus;  // the engine this file is about
 
 namespace {
 struct frame_range {

@@ -2,7 +2,7 @@
 // frames of the running demo, at 16 and 32 bits. A frame that differs is
 // written as a PNG into the artifact directory.
 #include "frame_image.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+using namespace torus;  // the engine this file is about
 
 namespace {
 constexpr int kPixels = kBufferWidth * kBufferHeight;

@@ -1,11 +1,13 @@
 // The three-angle transform (a reflection in each step) and the two-ring
 // mesh that init_3d builds from it: vertices, faces and their orientation.
 #include "3d.h"
-#include "main.h"
+#include "torus.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace torus;  // the engine this file is about
 
 namespace {
 // The cosine of the float nearest to a quarter turn: not 0.

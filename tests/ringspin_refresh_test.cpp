@@ -2,7 +2,7 @@
 // the filler with which corners and colours, in which order, and how the
 // angles advance from frame to frame.
 #include "3d.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+using namespace torus;  // the engine this file is about
 
 namespace {
 using call = std::array<int, 9>;  // x1, y1, x2, y2, x3, y3, r, g, b

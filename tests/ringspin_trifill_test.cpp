@@ -4,6 +4,8 @@
 // no vertex, however far outside the 320 x 200 buffer, makes it write
 // anywhere else.
 #include "cpu_path.h"
+#include "every_path.h"
+#include "guarded_block.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -20,7 +22,6 @@
 namespace {
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 constexpr int kGuardWords = 4096;  // untouchable 32-bit words on each side of buffer
-constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint8_t kWhite = 255;
 
 // Room for a 32-bit frame between the guards; a 16-bit frame leaves more guard.
@@ -59,14 +60,9 @@ void prepare(const filler& f, uint8_t fill)
 bool guards_intact(const filler& f)
 {
     const auto* first = reinterpret_cast<const uint8_t*>(storage);
-    const auto* last = first + sizeof storage;
-    for (const uint8_t* p = first; p < buffer; ++p)
-        if (*p != kGuardByte)
-            return false;
-    for (const uint8_t* p = buffer + size_t(kPixels) * f.bytes; p < last; ++p)
-        if (*p != kGuardByte)
-            return false;
-    return true;
+    const uint8_t* const end = buffer + size_t(kPixels) * f.bytes;
+    return first_changed_byte(first, size_t(buffer - first)) < 0 &&
+           first_changed_byte(end, size_t(first + sizeof storage - end)) < 0;
 }
 
 uint32_t pixel(const filler& f, int x, int y)
@@ -132,20 +128,7 @@ struct shape_case {
 
 // Every test below runs once per engine path; a path this CPU lacks is
 // reported as skipped.
-class TorusTrifill : public ::testing::TestWithParam<cpu_path> {
-protected:
-    void SetUp() override
-    {
-        if (!cpu_path_available(GetParam()))
-            GTEST_SKIP() << "this CPU lacks the instructions of the " << cpu_path_name(GetParam()) << " path";
-        before_ = current_cpu_path();
-        ASSERT_TRUE(set_cpu_path(GetParam()));
-    }
-    void TearDown() override { set_cpu_path(before_); }
-
-private:
-    cpu_path before_ = cpu_path::scalar;
-};
+class TorusTrifill : public on_every_path {};
 
 TEST_P(TorusTrifill, PaintsTheEvenLinesOfTheTable)
 {
@@ -438,10 +421,7 @@ TEST_P(TorusTrifill, OddLinesAreNeverWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kCpuPaths),
-                         [](const ::testing::TestParamInfo<cpu_path>& info) {
-                             return std::string(cpu_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryPath, TorusTrifill, ::testing::ValuesIn(kCpuPaths), path_name);
 
 TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)
 {

@@ -26,7 +26,7 @@ endif()
 
 # The fast engine against it, on every instruction set the CPU has.
 rt_unit_test(tubewarp_differential_test tubewarp_differential_test.cpp)
-target_link_libraries(tubewarp_differential_test PRIVATE tube_engine tube_reference)
+target_link_libraries(tubewarp_differential_test PRIVATE tube_engine tube_reference test_support)
 if(TARGET data_files)
   target_compile_definitions(tubewarp_differential_test PRIVATE
     TUBE_TEXTURE_DATA="${CMAKE_BINARY_DIR}/bin/texture.data")

@@ -1,10 +1,12 @@
-// Tests of the tube flight's camera path: the first frames' values and the
-// ranges the eye and the screen vectors keep over a long run.
+// Tests of the tube flight's camera path: the first frames' values, the
+// views of frames along the flight as recorded, and the ranges the eye and
+// the screen vectors keep over a long run.
 #include "camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // An angle as the path stores it: a double step rounded to single precision.
@@ -78,6 +80,59 @@ TEST(TubeCamera, AnglesAccumulateInSinglePrecision)
     EXPECT_EQ(st.eaa, eaa);
     EXPECT_EQ(st.dalpha, dalpha);
     EXPECT_NE(st.dalpha, 10.0f);  // a double accumulator would land on it
+}
+
+// The view that do_precalc receives in frames along the flight, written down
+// from this camera as the frame pictures were made with it (hexadecimal
+// floats, exact): the first frames, the frames the page tests show, those
+// around alpha's passage beyond 32768 and far beyond. A change in a step's
+// rounding or in the order of an expression moves them.
+struct recorded_view {
+    long frame;
+    camera_view view;
+};
+
+const recorded_view kRecordedFlight[] = {
+    {1, {0x0p+0, 0x0p+0, 0x1.47ae14p-7, 0x1.fffc6ep+1, 0x1.062366p-6, 0x1.968468p-6,
+         -0x0p+0, 0x1.ffffbcp+0, 0x1.0624d2p-8, 0x0p+0, -0x1.0624d2p-8, 0x1.ffffbcp+0}},
+    {2, {0x1.26e836p-7, 0x1.01b08ap-2, 0x1.47ae14p-6, 0x1.fff1b8p+1, 0x1.061efcp-5, 0x1.968266p-5,
+         -0x1.07c46cp-7, 0x1.fffde4p+0, 0x1.062366p-7, -0x1.95764ep-7, -0x1.07c46cp-7, 0x1.fffc6ep+0}},
+    {3, {0x1.26e47p-6, 0x1.01b088p-1, 0x1.eb851ep-6, 0x1.ffdfdep+1, 0x1.892374p-5, 0x1.30df4cp-4,
+         -0x1.08935p-6, 0x1.fff95ep+0, 0x1.892ef2p-7, -0x1.94ea8cp-6, -0x1.8fb47cp-7, 0x1.fff38ep+0}},
+    {629, {-0x1.71fdc4p-9, 0x1.39671ep+7, 0x1.92902ap+2, 0x1.2cce14p+1, -0x1.b29c78p+0, -0x1.60c234p+1,
+           -0x1.6a486ep+0, 0x1.13fb0ep-2, -0x1.63279p+0, 0x1.8f5f3ap-1, 0x1.c93f6ap+0, -0x1.cb761ap-2}},
+    {10000, {-0x1.d841ep-2, -0x1.330a44p+8, 0x1.900306p+6, -0x1.da8786p+0, 0x1.083344p+1, -0x1.70d8aep+1,
+             -0x1.7d213ep+0, 0x1.c9329ap-2, 0x1.4235eap+0, 0x1.f13b2ap-1, 0x1.a7e3a2p+0, 0x1.1f6af2p-1}},
+    {80501, {0x1.b1d158p-1, -0x1.d951f6p+8, 0x1.92be08p+9, -0x1.0d7c42p-1, -0x1.df64a2p+1, 0x1.4d6408p+0,
+             0x1.8e5da6p+0, 0x1.b70398p-3, 0x1.3ceb14p+0, -0x1.3a1d94p+0, 0x1.5da658p-1, 0x1.6c921p+0}},
+    {100000, {0x1.cc0804p-1, -0x1.599e12p+9, 0x1.f4552p+9, -0x1.fb11dp-4, -0x1.1d6f2ap-3, -0x1.ff7196p+1,
+              0x1.d39c2ap+0, 0x1.9f59f2p-1, -0x1.2dc43p-4, 0x1.a025b8p-1, -0x1.d3bc92p+0, 0x1.0f2834p-5}},
+    {1000000, {0x1.0915aep-1, 0x1.3b1c58p+8, 0x1.3449cap+13, -0x1.fc14a8p+1, 0x1.f9a704p-2, 0x1.b6c4aep-7,
+               -0x1.057bb8p-2, -0x1.fad254p+0, -0x1.fa99e8p-4, 0x1.c3c5ap-9, -0x1.004c1ep-3, 0x1.fefef6p+0}},
+};
+
+TEST(TubeCamera, ViewsAlongTheFlightAsRecorded)
+{
+    static const char* const kFields[] = {"Xd", "Z", "dalpha", "cx", "cy", "cz",
+                                          "vx1", "vy1", "vz1", "vx2", "vy2", "vz2"};
+    static_assert(sizeof(camera_view) == sizeof kFields / sizeof kFields[0] * sizeof(float));
+    camera_state st;
+    long frame = 0;
+    for (const recorded_view& row : kRecordedFlight) {
+        camera_view v{};
+        while (frame < row.frame) {
+            v = advance_camera(st);
+            ++frame;
+        }
+        float got[std::size(kFields)], want[std::size(kFields)];
+        std::memcpy(got, &v, sizeof got);
+        std::memcpy(want, &row.view, sizeof want);
+        // Bit for bit: -0 is not 0 here.
+        for (size_t k = 0; k < std::size(kFields); ++k)
+            EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(float)), 0)
+                << "frame " << row.frame << ", " << kFields[k] << ": " << std::hexfloat << got[k]
+                << " instead of " << want[k];
+    }
 }
 
 TEST(TubeCamera, PathStaysInItsRanges)

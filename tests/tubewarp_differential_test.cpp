@@ -1,12 +1,13 @@
 // The fast tube engine against the straightforward one kept in
-// tests/reference: camera, grids and every pixel of lines 1 to 256 must match
+// tests/reference: from the same camera, the grids and every pixel of lines 1 to 256 must match
 // bit for bit on each implementation this CPU can run, over the start of the
 // flight, the frames where alpha passes 32768 and its fixed-point form
 // wraps, and far beyond. Also the guarded
 // arc tangent against the library's on random arguments.
 #include "camera.h"
 #include "cpu_path.h"
-#include "main.h"
+#include "every_path.h"
+#include "tube.h"
 #include "node_alpha.h"
 #include "texture.h"
 #include "tube_reference.h"
@@ -20,6 +21,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kLine = kScreenSide;
@@ -97,22 +100,14 @@ std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float 
     return "nowhere";
 }
 
-class TubeDifferential : public ::testing::TestWithParam<cpu_path> {
+class TubeDifferential : public on_every_path {
 protected:
-    void SetUp() override
-    {
-        if (!cpu_path_available(GetParam()))
-            GTEST_SKIP() << cpu_path_name(GetParam()) << " not supported by this CPU";
-        saved_ = current_cpu_path();
-        ASSERT_TRUE(set_cpu_path(GetParam()));
-    }
     void TearDown() override
     {
-        set_cpu_path(saved_);
+        on_every_path::TearDown();
         buffer = nullptr;
         texture = nullptr;
     }
-    cpu_path saved_ = cpu_path::scalar;
 };
 
 TEST_P(TubeDifferential, FramesMatchReference)
@@ -123,26 +118,17 @@ TEST_P(TubeDifferential, FramesMatchReference)
     buffer = reinterpret_cast<uint8_t*>(fast.data());
 
     camera_state st;
-    reference::camera_state ref_st;
     int frame = 0;
     int failures = 0;
     for (const frame_range& range : kRanges) {
         while (frame < range.last && failures < 5) {
             const camera_view v = advance_camera(st);
-            const reference::camera_view rv = reference::advance_camera(ref_st);
             ++frame;
-            static_assert(sizeof v == sizeof rv);
-            if (!same_bits(&v, &rv, sizeof v)) {
-                ADD_FAILURE() << "frame " << frame << ": camera differs";
-                ++failures;
-                continue;
-            }
             if (frame < range.first)
                 continue;
 
             do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-            reference::do_precalc(rv.Xd, rv.Z, rv.dalpha, rv.cx, rv.cy, rv.cz,
-                                  rv.vx1, rv.vy1, rv.vz1, rv.vx2, rv.vy2, rv.vz2);
+            reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
             if (!same_bits(alpha, reference::alpha, sizeof alpha)) {
                 ADD_FAILURE() << "frame " << frame << ": alpha differs at "
                               << first_grid_difference(alpha, reference::alpha);
@@ -169,10 +155,7 @@ TEST_P(TubeDifferential, FramesMatchReference)
     EXPECT_EQ(frame, kRanges[std::size(kRanges) - 1].last);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths),
-                         [](const ::testing::TestParamInfo<cpu_path>& info) {
-                             return std::string(cpu_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths), path_name);
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and
 // 100.9, fixed-point values that wrap, up to and past the 64-bit range, NaN
@@ -262,11 +245,11 @@ TEST(NodeAlpha, RoundingEdgesNeedTheGuard)
         const edge_ray& r = kRoundingEdges[n];
         float y, x;
         edge_hit(r, y, x);
-        const double angle = tube_detail::atan2_poly<double>(y, x);
-        const auto unguarded = static_cast<float>((angle + r.dalpha) * tube_detail::kAlphaPerRadianOverPi);
-        const float want = tube_detail::alpha_exact(y, x, r.dalpha);
+        const double angle = tube::detail::atan2_poly<double>(y, x);
+        const auto unguarded = static_cast<float>((angle + r.dalpha) * tube::detail::kAlphaPerRadianOverPi);
+        const float want = tube::detail::alpha_exact(y, x, r.dalpha);
         EXPECT_NE(unguarded, want) << "ray " << n;
-        const float got = tube_detail::node_alpha(y, x, r.dalpha);
+        const float got = tube::detail::node_alpha(y, x, r.dalpha);
         EXPECT_TRUE(same_bits(&got, &want, sizeof got)) << "ray " << n << ": " << got << " instead of " << want;
     }
 }
@@ -306,16 +289,16 @@ TEST(NodeAlpha, MatchesLibraryOnRandomArguments)
             break;
         }
         const float d = (n % 3 == 0) ? 0.0f : static_cast<float>(roll(rng));
-        const float got = tube_detail::node_alpha(y, x, d);
-        const float want = tube_detail::alpha_exact(y, x, d);
+        const float got = tube::detail::node_alpha(y, x, d);
+        const float want = tube::detail::alpha_exact(y, x, d);
         if (!same_bits(&got, &want, sizeof got) && ++mismatches <= 5)
             ADD_FAILURE() << "atan2(" << y << ", " << x << ") + " << d << ": " << got << " instead of " << want;
         if (x != 0.0f && y != 0.0f)
-            worst = std::fmax(worst, std::fabs(tube_detail::atan2_poly<double>(y, x) -
+            worst = std::fmax(worst, std::fabs(tube::detail::atan2_poly<double>(y, x) -
                                                std::atan2(static_cast<double>(y), static_cast<double>(x))));
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_LT(worst, tube_detail::kAtanBound / 100) << "worst polynomial error " << worst;
+    EXPECT_LT(worst, tube::detail::kAtanBound / 100) << "worst polynomial error " << worst;
 }
 
 struct alpha_case {
@@ -332,8 +315,8 @@ TEST(NodeAlpha, SpecialArgumentsAsLibrary)
         {1e-40f, -1.0f, 0.0f}, {-1e-40f, -1.0f, 0.0f}, {1.0f, 1.0f, -0.7853982f},
     };
     for (const alpha_case& c : cases) {
-        const float got = tube_detail::node_alpha(c.y, c.x, c.dalpha);
-        const float want = tube_detail::alpha_exact(c.y, c.x, c.dalpha);
+        const float got = tube::detail::node_alpha(c.y, c.x, c.dalpha);
+        const float want = tube::detail::alpha_exact(c.y, c.x, c.dalpha);
         EXPECT_TRUE(same_bits(&got, &want, sizeof got))
             << "atan2(" << c.y << ", " << c.x << ") + " << c.dalpha << ": " << got << " instead of " << want;
     }

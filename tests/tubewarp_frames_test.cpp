@@ -4,7 +4,7 @@
 // written out as a PNG.
 #include "camera.h"
 #include "frame_image.h"
-#include "main.h"
+#include "tube.h"
 #include "texture.h"
 #include "xutils.h"
 
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kLine = kScreenSide;

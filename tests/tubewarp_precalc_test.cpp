@@ -1,11 +1,13 @@
 // Tests of the grid ray casting: chosen rays against the tube wall, the axis
 // limit and where the 33 x 33 nodes look.
-#include "main.h"
+#include "tube.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;

@@ -1,7 +1,7 @@
 // Tests of the block texturing: which texel lands on which pixel for chosen
 // grids, with a texture whose texel value is its own (row, column).
 #include "fixed.h"
-#include "main.h"
+#include "tube.h"
 #include "xutils.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 namespace {
 constexpr int kLine = kScreenSide;          // pixels per surface line

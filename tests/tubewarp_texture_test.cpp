@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace tube;  // the engine this file is about
+
 namespace {
 constexpr long kNoFile = -1;
 constexpr long kDirectory = -2;

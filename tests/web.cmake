@@ -9,22 +9,20 @@ find_program(RT_CHROMIUM NAMES chromium chromium-browser)
 add_library(canvas_pixels STATIC ${PROJECT_SOURCE_DIR}/web/canvas_pixels.cpp)
 target_include_directories(canvas_pixels PUBLIC ${PROJECT_SOURCE_DIR}/web)
 
-add_executable(canvas_frame_ringspin web/canvas_frame.cpp)
-target_compile_definitions(canvas_frame_ringspin PRIVATE RT_DEMO_RINGSPIN=1)
-target_link_libraries(canvas_frame_ringspin PRIVATE torus_engine ringspin_driver canvas_pixels PkgConfig::SDL)
-add_executable(canvas_frame_tubewarp web/canvas_frame.cpp)
-target_link_libraries(canvas_frame_tubewarp PRIVATE tube_engine canvas_pixels PkgConfig::SDL)
+# Either demo's frames as the page converts them: canvas_frame DEMO DATA FRAME...
+add_executable(canvas_frame web/canvas_frame.cpp)
+target_link_libraries(canvas_frame PRIVATE torus_engine ringspin_driver tube_engine canvas_pixels PkgConfig::SDL)
 
 if(RT_NODE AND RT_CHROMIUM)
   add_test(NAME web_page_frames
     COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_frames_test.js ${RT_WEB_PAGE}
-            $<TARGET_FILE:canvas_frame_ringspin> $<TARGET_FILE:canvas_frame_tubewarp>
+            $<TARGET_FILE:canvas_frame>
             ${CMAKE_BINARY_DIR}/bin)
   add_test(NAME web_page_input
     COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_input_test.js ${RT_WEB_PAGE})
   set_tests_properties(web_page_frames web_page_input PROPERTIES
     LABELS "e2e;web" TIMEOUT 900 ENVIRONMENT "CHROMIUM=${RT_CHROMIUM}")
-  add_dependencies(canvas_frame_ringspin data_files)
+  add_dependencies(canvas_frame data_files)
 else()
   message(WARNING "node or chromium missing: the browser page tests are left out (scripts/install-deps)")
 endif()

@@ -5,8 +5,8 @@
 #include "display_open.h"
 #include "fps.h"
 #include "frame_pacing.h"
-#include "main.h"
 #include "output_check.h"
+#include "tube.h"
 #include "texture.h"
 #include "watch.h"
 #include "xutils.h"
@@ -33,24 +33,24 @@ int main(int /*argc*/, char** argv)
     const watch_request watch = read_watch_request();
 
     camera_state camera;
-    const x_mode mode = init_x(0, 0, kScreenSide, kScreenLines, kDepth, argv[0], watch.scale);
+    const x_mode mode = init_x(0, 0, tube::kScreenSide, tube::kScreenLines, kDepth, argv[0], watch.scale);
     if (mode.depth != kDepth)
         refuse_depth(mode.depth);
 
     data_file_error error;
     const std::string path = locate_data_file(kTextureFile, error);
-    texture = path.empty() ? nullptr : load_texture(path.c_str(), error);
-    if (texture == nullptr)
+    tube::texture = path.empty() ? nullptr : tube::load_texture(path.c_str(), error);
+    if (tube::texture == nullptr)
         fail_opened(data_file_message(kTextureRole, error));
 
     init_fps();
     frame_pacer pacer = start_pacing(watch.fps);
     while (event_x()) {
         const camera_view v = advance_camera(camera);
-        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
+        tube::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz,
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         lock_x();  // the camera and do_precalc ran while the last frame went out
-        refresh();
+        tube::refresh();
         pace(pacer);
         update_x();
         next_fps();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace tube_detail {
+namespace tube::detail {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.57079632679489661923;
@@ -122,4 +122,4 @@ inline float node_alpha(float hit_y, float hit_x, float dalpha)
     return alpha_exact(hit_y, hit_x, dalpha);
 }
 
-}  // namespace tube_detail
+}  // namespace tube::detail

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace tube {
+
 word* load_texture(const char* path, data_file_error& error)
 {
     auto* texels = static_cast<word*>(std::malloc(kTextureBytes));
@@ -38,3 +40,5 @@ word* load_texture(const char* path, data_file_error& error)
         texels[k] = SDL_SwapLE16(texels[k]);
     return texels;
 }
+
+}  // namespace tube

@@ -4,18 +4,18 @@
 // and the portable one.
 #include "cpu_path.h"
 #include "fixed.h"
-#include "main.h"
+#include "tube.h"
 #include "node_alpha.h"
 #include "tube_kernels.h"
 #include "xutils.h"
 
 #include <cmath>
 
-word* texture = nullptr;
-float alpha[kGrid][kGrid];
-float zede[kGrid][kGrid];
+namespace tube {
 
-namespace tube_detail {
+word* texture = nullptr;
+
+namespace detail {
 namespace {
 // The seam test: the difference is truncated to an int before it is compared,
 // so 100.9 passes and 101 does not. An infinite difference saturates and
@@ -141,17 +141,17 @@ path_kernels kernels_for(cpu_path path)
     }
 }
 }  // namespace
-}  // namespace tube_detail
-
-using namespace tube_detail;
+}  // namespace detail
 
 void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                 float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
-    kernels_for(current_cpu_path()).precalc(Xd, Z, dalpha, cx, cy, cz, vx1, vy1, vz1, vx2, vy2, vz2);
+    detail::kernels_for(current_cpu_path()).precalc(Xd, Z, dalpha, cx, cy, cz, vx1, vy1, vz1, vx2, vy2, vz2);
 }
 
 void refresh()
 {
-    kernels_for(current_cpu_path()).refresh(reinterpret_cast<word*>(buffer), texture);
+    detail::kernels_for(current_cpu_path()).refresh(reinterpret_cast<word*>(buffer), texture);
 }
+
+}  // namespace tube

@@ -20,7 +20,7 @@
 
 #include "tube_lanes.h"
 
-namespace tube_detail {
+namespace tube::detail {
 namespace {
 constexpr int kRayLanes = 4;
 constexpr int kNodes = kGrid * kGrid;
@@ -189,7 +189,7 @@ void refresh_avx2(word* pixels, const word* texels)
     }
 }
 
-}  // namespace tube_detail
+}  // namespace tube::detail
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -28,7 +28,7 @@
 
 #include "tube_lanes.h"
 
-namespace tube_detail {
+namespace tube::detail {
 namespace {
 constexpr int kRayLanes = 8;
 constexpr int kNodes = kGrid * kGrid;
@@ -296,7 +296,7 @@ void refresh_avx512(word* pixels, const word* texels)
     }
 }
 
-}  // namespace tube_detail
+}  // namespace tube::detail
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "fixed.h"
-#include "main.h"
+#include "tube.h"
 #include "node_alpha.h"
 
-namespace tube_detail {
+namespace tube::detail {
 
 using precalc_fn = void (*)(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                             float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);
@@ -133,4 +133,4 @@ constexpr int kRowMask = (kTextureSide - 1) * kTextureSide;
 // trunc(d) > 100 exactly when d >= 101, and trunc(d) < -100 when d <= -101.
 constexpr float kSeamJump = kSeamLimit + 1;
 
-}  // namespace tube_detail
+}  // namespace tube::detail

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace tube_detail {
+namespace tube::detail {
 
 // to_fixed lane by lane where the 64-bit conversions are missing. The product
 // p = v * 2^16 is p = h * 2^31 + r with h = trunc(p / 2^31) and r of p's sign,
@@ -95,4 +95,4 @@ inline edge_lanes<L> fixed_edges(int j, int i0)
     return e;
 }
 
-}  // namespace tube_detail
+}  // namespace tube::detail

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace tube_detail {
+namespace tube::detail {
 namespace {
 constexpr int kLanes = 4;
 constexpr int kNodes = kGrid * kGrid;
@@ -173,5 +173,5 @@ void refresh_sse2(word* pixels, const word* texels)
     }
 }
 
-}  // namespace tube_detail
+}  // namespace tube::detail
 #endif  // __SSE2__

@@ -1,4 +1,4 @@
-// The straightforward tube engine: one libm call per quantity, one texel at a
+// The straightforward tube engine: one libm call per node, one texel at a
 // time. The fast engine must give the same bits as this.
 #include "tube_reference.h"
 
@@ -10,18 +10,6 @@ float alpha[kGrid][kGrid];
 float zede[kGrid][kGrid];
 
 namespace {
-constexpr double kStepAa = 0.004;
-constexpr double kStepThet = 0.006203;
-constexpr double kStepEaa = 0.002;
-constexpr double kStepDalpha = 0.01;
-constexpr double kSwing = 0.9;
-constexpr double kTravel = 700.0;
-constexpr double kTravelDalpha = 0.12001;
-constexpr double kTravelAa = 0.1;
-constexpr double kTravelThet = 0.2;
-constexpr double kViewLength = 4.0;
-constexpr double kTangentScale = 2.0;
-
 constexpr float kColumnStep = 0.03125f;
 constexpr float kRowScale = 1.0f / 256.0f;
 constexpr float kOffsetScale = 4.0f;
@@ -33,11 +21,6 @@ constexpr float kZedePerRadius = 8.0f;
 
 constexpr int kSeamLimit = 100;
 constexpr int kLine = kScreenSide;
-
-float stepped(float angle, double step)
-{
-    return static_cast<float>(static_cast<double>(angle) + step);
-}
 
 // Truncation toward zero, saturating at the int32 limits; NaN gives 0.
 int32_t to_int(float v)
@@ -77,50 +60,6 @@ float across_seam(float p, float q)
     return (d > kSeamLimit || d < -kSeamLimit) ? p : q;
 }
 }  // namespace
-
-camera_view advance_camera(camera_state& state)
-{
-    const double a = state.aa;
-    const double th = state.thet;
-    const double d = state.dalpha;
-
-    float exx = static_cast<float>(-std::sin(a));
-    float exy = static_cast<float>(std::cos(a));
-    float eyx = static_cast<float>(-std::cos(a) * std::sin(th));
-    float eyy = static_cast<float>(-std::sin(a) * std::sin(th));
-    float eyz = static_cast<float>(std::cos(th));
-    exx = static_cast<float>(exx * kTangentScale);
-    exy = static_cast<float>(exy * kTangentScale);
-    eyx = static_cast<float>(eyx * kTangentScale);
-    eyy = static_cast<float>(eyy * kTangentScale);
-    eyz = static_cast<float>(eyz * kTangentScale);
-
-    camera_view v;
-    v.Xd = static_cast<float>(kSwing * std::sin(d));
-    v.Z = static_cast<float>(kTravel * std::sin(kTravelDalpha * d + kTravelAa * a - kTravelThet * th));
-
-    state.aa = stepped(state.aa, kStepAa);
-    state.thet = stepped(state.thet, kStepThet);
-    state.eaa = stepped(state.eaa, kStepEaa);
-    state.dalpha = stepped(state.dalpha, kStepDalpha);
-    v.dalpha = state.dalpha;
-
-    const double aa = state.aa;
-    const double thet = state.thet;
-    v.cx = static_cast<float>(kViewLength * std::cos(aa) * std::cos(thet));
-    v.cy = static_cast<float>(kViewLength * std::sin(aa) * std::cos(thet));
-    v.cz = static_cast<float>(kViewLength * std::sin(thet));
-
-    const double ce = std::cos(static_cast<double>(state.eaa));
-    const double se = std::sin(static_cast<double>(state.eaa));
-    v.vx1 = static_cast<float>(ce * exx + se * eyx);
-    v.vy1 = static_cast<float>(ce * exy + se * eyy);
-    v.vz1 = static_cast<float>(se * eyz);
-    v.vx2 = static_cast<float>(ce * eyx - se * exx);
-    v.vy2 = static_cast<float>(ce * eyy - se * exy);
-    v.vz2 = static_cast<float>(ce * eyz);
-    return v;
-}
 
 void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                 float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)

@@ -1,7 +1,9 @@
 // The tube engine in its plain form, kept for the tests and the benchmark:
-// the camera step, the ray casting and the block texturing, with grids of
-// its own and drawing into a surface it is given. It changes only where the
-// arithmetic does (the fixed-point conversion wraps), never for speed.
+// the ray casting and the block texturing, which the engine rewrites for
+// speed, with grids of its own and drawing into a surface it is given. It
+// changes only where the arithmetic does (the fixed-point conversion wraps),
+// never for speed. The camera has no faster form: its tests hold it against
+// recorded values.
 #pragma once
 
 #include <cstdint>
@@ -13,24 +15,8 @@ constexpr int kBlock = 8;
 constexpr int kBlocks = kGrid - 1;
 constexpr int kScreenSide = kBlocks * kBlock;
 
-struct camera_state {
-    float aa = 0.0f;
-    float thet = 0.0f;
-    float eaa = 0.0f;
-    float dalpha = 0.0f;
-};
-
-struct camera_view {
-    float Xd, Z, dalpha;
-    float cx, cy, cz;
-    float vx1, vy1, vz1;
-    float vx2, vy2, vz2;
-};
-
 extern float alpha[kGrid][kGrid];
 extern float zede[kGrid][kGrid];
-
-camera_view advance_camera(camera_state& state);
 
 void do_precalc(float Xd, float Z, float dalpha, float cx, float cy, float cz,
                 float vx1, float vy1, float vz1, float vx2, float vy2, float vz2);

@@ -3,13 +3,15 @@
 // angles carry from frame to frame, so the frames before it are stepped, not
 // drawn. The odd lines, where the demo shows its picture, stay black.
 #include "frame_image.h"
-#include "main.h"
+#include "torus.h"
 #include "trifill.h"
 #include "xutils.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using namespace torus;  // the engine this file is about
 
 int main(int argc, char** argv)
 {

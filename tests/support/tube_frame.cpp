@@ -3,13 +3,15 @@
 // from frame to frame, so the frames before it are stepped, not drawn.
 #include "camera.h"
 #include "frame_image.h"
-#include "main.h"
+#include "tube.h"
 #include "texture.h"
 #include "xutils.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using namespace tube;  // the engine this file is about
 
 int main(int argc, char** argv)
 {

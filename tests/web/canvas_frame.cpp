@@ -2,24 +2,22 @@
 // engine and driver steps frame by frame, without a display, and writes the
 // surface of each frame asked for, turned into canvas RGBA by the page's own
 // conversion, to standard output, one after another.
-// Built once per demo, as canvas_frame_ringspin and canvas_frame_tubewarp,
-// each with its own engine (both name their frame function refresh).
-// Usage: canvas_frame_DEMO DATA_FILE FRAME...  (frames ascending)
-#include "canvas_pixels.h"
-#include "main.h"
-#include "xutils.h"
-#if RT_DEMO_RINGSPIN
-#include "driver.h"
-#include "trifill.h"
-#else
+// Usage: canvas_frame DEMO DATA_FILE FRAME...  (DEMO ringspin or tubewarp,
+// frames ascending)
 #include "camera.h"
+#include "canvas_pixels.h"
+#include "driver.h"
 #include "texture.h"
-#endif
+#include "torus.h"
+#include "trifill.h"
+#include "tube.h"
+#include "xutils.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,10 +35,8 @@ void write_surface(const uint8_t* pixels, size_t count, int bytes_per_pixel)
     std::fprintf(stderr, "canvas_frame: %s%s\n", what, detail);
     std::exit(1);
 }
-}  // namespace
 
-#if RT_DEMO_RINGSPIN
-int run(const char* data_path, const std::vector<long>& frames)
+int run_ringspin(const char* data_path, const std::vector<long>& frames)
 {
     // The surface of a 32-bit X display: red in bits 16-23.
     SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, kBufferWidth, kBufferHeight, 32,
@@ -62,11 +58,11 @@ int run(const char* data_path, const std::vector<long>& frames)
     buffer = frame.data();
     depth = 32;
     trifill = trifill32;
-    init_3d();
+    torus::init_3d();
     long n = 0;
     for (const long wanted : frames) {
         while (n < wanted) {
-            refresh();
+            torus::refresh();
             copy_and_clear_even_lines(pixels, surface->pitch, buffer, kLineBytes);
             ++n;
         }
@@ -76,15 +72,14 @@ int run(const char* data_path, const std::vector<long>& frames)
     }
     return 0;
 }
-#else
-int run(const char* data_path, const std::vector<long>& frames)
+int run_tubewarp(const char* data_path, const std::vector<long>& frames)
 {
     data_file_error error;
-    texture = load_texture(data_path, error);
-    if (texture == nullptr)
+    tube::texture = tube::load_texture(data_path, error);
+    if (tube::texture == nullptr)
         fail(data_file_message(kTextureRole, error).c_str(), "");
     // Line 0 of the 256 x 257 surface is never drawn and stays black.
-    std::vector<uint8_t> surface(size_t{kScreenSide} * kScreenLines * 2);
+    std::vector<uint8_t> surface(size_t{tube::kScreenSide} * tube::kScreenLines * 2);
     buffer = surface.data();
     depth = 16;
     camera_state camera;
@@ -92,28 +87,42 @@ int run(const char* data_path, const std::vector<long>& frames)
     for (const long wanted : frames) {
         while (n < wanted) {
             const camera_view v = advance_camera(camera);
-            do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2,
+            tube::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2,
                        v.vy2, v.vz2);
-            refresh();
+            tube::refresh();
             ++n;
         }
-        write_surface(surface.data(), size_t{kScreenSide} * kScreenLines, 2);
+        write_surface(surface.data(), size_t{tube::kScreenSide} * tube::kScreenLines, 2);
     }
     return 0;
 }
-#endif
+
+struct demo {
+    const char* name;
+    int (*run)(const char* data_path, const std::vector<long>& frames);
+};
+
+constexpr demo kDemos[] = {
+    {"ringspin", run_ringspin},
+    {"tubewarp", run_tubewarp},
+};
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        fail("usage: canvas_frame_DEMO DATA_FILE FRAME...", "");
+    const demo* chosen = nullptr;
+    for (const demo& d : kDemos)
+        if (argc >= 4 && std::strcmp(argv[1], d.name) == 0)
+            chosen = &d;
+    if (chosen == nullptr)
+        fail("usage: canvas_frame ringspin|tubewarp DATA_FILE FRAME...", "");
     std::vector<long> frames;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i) {
         char* end = nullptr;
         const long n = std::strtol(argv[i], &end, 10);
         if (*end != '\0' || n < 1 || (!frames.empty() && n < frames.back()))
             fail("frames are whole numbers from 1, ascending: ", argv[i]);
         frames.push_back(n);
     }
-    return run(argv[1], frames);
+    return chosen->run(argv[2], frames);
 }

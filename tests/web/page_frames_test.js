@@ -3,7 +3,7 @@
 // and the canvas must hold exactly what the desktop engine draws for frame N,
 // turned into RGBA by the same conversion. Late tubewarp frames are those
 // whose 16.16 texture coordinates leave the 32-bit range.
-// Usage: node page_frames_test.js PAGE_DIR CANVAS_FRAME_RINGSPIN CANVAS_FRAME_TUBEWARP DATA_DIR
+// Usage: node page_frames_test.js PAGE_DIR CANVAS_FRAME DATA_DIR
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -11,11 +11,11 @@ const path = require('path');
 const { serve } = require('../../web/serve.js');
 const { launch } = require('../../web/chromium.js');
 
-const [pageDir, ringspinTool, tubewarpTool, dataDir] = process.argv.slice(2);
+const [pageDir, canvasFrame, dataDir] = process.argv.slice(2);
 
 const demos = {
-  ringspin: { tool: ringspinTool, data: 'image.raw', width: 320, height: 200 },
-  tubewarp: { tool: tubewarpTool, data: 'texture.data', width: 256, height: 257 },
+  ringspin: { data: 'image.raw', width: 320, height: 200 },
+  tubewarp: { data: 'texture.data', width: 256, height: 257 },
 };
 
 const cases = [
@@ -53,7 +53,7 @@ async function main() {
     for (const [name, frames] of cases) {
       const demo = demos[name];
       const size = demo.width * demo.height * 4;
-      const desktop = execFileSync(demo.tool, [path.join(dataDir, demo.data), ...frames.map(String)],
+      const desktop = execFileSync(canvasFrame, [name, path.join(dataDir, demo.data), ...frames.map(String)],
         { maxBuffer: size * frames.length + 1024 });
       for (const [k, frame] of frames.entries()) {
         await browser.open(`http://127.0.0.1:${port}/?demo=${name}&stop=${frame}`);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// torus::refresh beside the tube engine's tube::refresh in one program.
+namespace torus {
+
 void init_3d();
 void rotate3d(float* xr, float* yr, float* zr, float ax, float ay, float az);
 void refresh();
@@ -27,3 +30,5 @@ void turn_vertices();
 void order_faces();
 void draw_faces();
 void advance_angles();
+
+}  // namespace torus
