@@ -34,6 +34,15 @@ uint16_t first_face[kSortCapacity];
 uint64_t smaller[kWords];  // positions of the entries with smaller keys
 int queue[kSortCapacity];
 
+// The order the last call left its entries in, for the next call of the
+// same length: a frame's faces stand nearly where they stood in the frame
+// before, so starting from there leaves little to move.
+uint16_t last_order[kSortCapacity];
+int last_units = 0;
+// An insertion sort that moves more than this many entries in all gives up
+// for the radix sort (a first frame, or keys that jumped).
+constexpr int kMovesPerEntry = 32;
+
 // A float's bits made to order as the float does; -0.0 counts as +0.0,
 // because the sort's ">" takes them as equal.
 uint32_t ordered_bits(float key)
@@ -72,6 +81,29 @@ void sort_by_key(int count)
     }
     if (from != by_key)
         std::memcpy(by_key, from, sizeof(uint64_t) * count);
+}
+
+// Orders by_key[0..count) as sort_by_key does, starting from the order of
+// the last call: by_key holds the units in that order, and an insertion sort
+// on the whole (key, unit) value, which no two entries share, gives the one
+// order there is. Returns false, by_key in disorder, when the keys moved too
+// far for it to pay.
+bool sort_from_last(int count)
+{
+    int budget = kMovesPerEntry * count;
+    for (int n = 1; n < count; ++n) {
+        const uint64_t v = by_key[n];
+        int k = n;
+        while (k > 0 && by_key[k - 1] > v) {
+            by_key[k] = by_key[k - 1];
+            --k;
+        }
+        by_key[k] = v;
+        budget -= n - k;
+        if (budget < 0)
+            return false;
+    }
+    return true;
 }
 
 // How many entries with smaller keys lie at positions first < p < last.
@@ -156,21 +188,38 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         exchange_sort_literal(keys, faces, count);
         return;
     }
-    for (int p = 0; p < count; ++p) {
-        // NaN compares false both ways and breaks the ordering the replay
-        // relies on; the literal sort handles it as it does.
-        if (keys[p] != keys[p]) {
-            exchange_sort_literal(keys, faces, count);
-            return;
-        }
-        first_key[p] = keys[p];
-        first_face[p] = faces[p];
-    }
+    // A list of pairs has no NaN: NaN is not equal to itself.
     const int width = made_of_pairs(keys, count) ? 2 : 1;
+    if (width == 1) {
+        for (int p = 0; p < count; ++p) {
+            // NaN compares false both ways and breaks the ordering the
+            // replay relies on; the literal sort handles it as it does.
+            if (keys[p] != keys[p]) {
+                exchange_sort_literal(keys, faces, count);
+                return;
+            }
+        }
+    }
+    std::memcpy(first_key, keys, sizeof(float) * count);
+    std::memcpy(first_face, faces, sizeof(uint16_t) * count);
     const int units = count / width;
-    for (int u = 0; u < units; ++u)
-        by_key[u] = uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
-    sort_by_key(units);
+    const auto entry = [&](int u) {
+        return uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
+    };
+    bool sorted = false;
+    if (units == last_units) {
+        for (int k = 0; k < units; ++k)
+            by_key[k] = entry(last_order[k]);
+        sorted = sort_from_last(units);
+    }
+    if (!sorted) {
+        for (int u = 0; u < units; ++u)
+            by_key[u] = entry(u);
+        sort_by_key(units);
+    }
+    for (int k = 0; k < units; ++k)
+        last_order[k] = static_cast<uint16_t>(by_key[k]);
+    last_units = units;
 
     std::fill(smaller, smaller + kWords, 0);
     for (int a = 0; a < units;) {
