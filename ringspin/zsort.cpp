@@ -10,7 +10,8 @@
 // sends the queue's first entry to its back. The queue's order at the end is
 // the order the sort leaves them in. Sorting by (key, position) and then
 // replaying that queue for every key that occurs more than once gives the
-// literal sort's result.
+// literal sort's result. The sort by (key, position) starts from the order
+// of the call before, which a turning mesh changes only a little.
 #include "zsort.h"
 
 #include <algorithm>
