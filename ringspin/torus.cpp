@@ -74,6 +74,7 @@ int32_t screen_x[kVertices];
 int32_t screen_y[kVertices];
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
+uint16_t drawn_faces[kFaces];
 flat_triangle fill_order[kFaces];
 
 // The sines and cosines of one set of angles, double of the widened floats.
@@ -376,21 +377,25 @@ void draw_faces()
 #else
     shade_faces(0, kFaces);
 #endif
+    // The drawn faces in depth order first, then their corners and colours:
+    // every face is written and only the drawn ones kept, since whether a
+    // face in depth order is drawn follows no pattern and a branch on it
+    // would be mispredicted half the time.
     int drawn = 0;
     for (int n = 0; n < kFaces; ++n) {
-        // Every face is written and only the drawn ones kept: whether a face
-        // in depth order is drawn follows no pattern, a branch on it would
-        // be mispredicted half the time.
-        const auto f = tore_Ztriangle[n].triangle - tore_triangle;
+        const int f = face_order[n];
+        drawn_faces[drawn] = static_cast<uint16_t>(f);
+        drawn += static_cast<int>(face_drawn[shade_slot[f]] & 1);
+    }
+    for (int n = 0; n < drawn; ++n) {
+        const int f = drawn_faces[n];
         const int a = corner_a[f];
         const int b = corner_b[f];
         const int c = corner_c[f];
-        const int slot = shade_slot[f];
-        const uint32_t colour = face_colour[slot];
-        fill_order[drawn] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
-                             static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                             static_cast<uint8_t>(colour >> 16)};
-        drawn += static_cast<int>(face_drawn[slot] & 1);
+        const uint32_t colour = face_colour[shade_slot[f]];
+        fill_order[n] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
+                         static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour >> 16)};
     }
     trifill_list(fill_order, drawn);
 }
