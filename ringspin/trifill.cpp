@@ -259,19 +259,18 @@ __attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy,
     }
 }
 
-// One compare-exchange of the vertex ordering, as selects rather than a
-// branch: the order of the corners follows no pattern from face to face.
+// One compare-exchange of the vertex ordering, as masked exchanges rather
+// than a branch: the order of the corners follows no pattern from face to
+// face. (Written as selects, it was compiled into branches.)
 __attribute__((always_inline)) inline void exchange_if_below(int& xa, int& ya, int& xb, int& yb)
 {
-    const bool exchange = ya > yb;
-    const int x_first = exchange ? xb : xa;
-    const int y_first = exchange ? yb : ya;
-    const int x_second = exchange ? xa : xb;
-    const int y_second = exchange ? ya : yb;
-    xa = x_first;
-    ya = y_first;
-    xb = x_second;
-    yb = y_second;
+    const uint32_t exchange = 0u - static_cast<uint32_t>(ya > yb);
+    const uint32_t dx = (static_cast<uint32_t>(xa) ^ static_cast<uint32_t>(xb)) & exchange;
+    const uint32_t dy = (static_cast<uint32_t>(ya) ^ static_cast<uint32_t>(yb)) & exchange;
+    xa = static_cast<int>(static_cast<uint32_t>(xa) ^ dx);
+    xb = static_cast<int>(static_cast<uint32_t>(xb) ^ dx);
+    ya = static_cast<int>(static_cast<uint32_t>(ya) ^ dy);
+    yb = static_cast<int>(static_cast<uint32_t>(yb) ^ dy);
 }
 
 // x + step when odd is 1, else x + 0.0, which is x itself: x is never -0.0
