@@ -90,6 +90,7 @@ float difference(int a, int b)
 
 // The run of one span: the plain path stores a pixel at a time.
 struct plain_run {
+    static constexpr bool kWindowed = false;
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -97,6 +98,17 @@ struct plain_run {
             first[x] = c;
     }
 };
+
+// Columns lo to hi of one buffer line. A path that has nothing better to do
+// with the line around the span stores the span's pixels alone.
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void fill_columns(Pixel* line, int lo, int hi, Pixel c)
+{
+    if constexpr (Run::kWindowed)
+        Run::fill_window(line, lo, hi, c);
+    else
+        Run::fill(line + lo, hi - lo + 1, c);
+}
 
 // Small runs as two stores of 2, 4 or 8 bytes that may overlap: every store
 // starts on a pixel, so the repeated colour lines up wherever it lands.
@@ -123,6 +135,7 @@ uint32_t colour_word(Pixel c)
 
 #if defined(__SSE2__)
 struct sse2_run {
+    static constexpr bool kWindowed = false;
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -142,7 +155,21 @@ struct sse2_run {
 #endif
 
 #if defined(RT_X86_PATHS)
+// 32 bytes of 0x00, 32 of 0xFF, 32 of 0x00: two loads from it and an AND
+// give the byte mask of any stretch of at most 32 bytes in a 32-byte window.
+alignas(32) constexpr uint8_t kWindowMask[96] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
 struct avx2_run {
+    static constexpr bool kWindowed = true;
+    static constexpr int kWindowBytes = 32;
+
     template <typename Pixel>
     RT_TARGET_AVX2 static void fill(Pixel* first, int count, Pixel c)
     {
@@ -164,11 +191,37 @@ struct avx2_run {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }
+
+    // A span of up to 32 bytes, most spans, is one load, blend and store of
+    // a 32-byte window inside the line, without a branch on its length (the
+    // lengths follow no pattern). The pixels around the span are written
+    // back as they were read.
+    template <typename Pixel>
+    RT_TARGET_AVX2 static void fill_window(Pixel* line, int lo, int hi, Pixel c)
+    {
+        constexpr int kPerWindow = kWindowBytes / int(sizeof(Pixel));
+        static_assert(kBufferWidth >= kPerWindow, "a window fits in a line");
+        const int count = hi - lo + 1;
+        if (count > kPerWindow) {
+            fill(line + lo, count, c);
+            return;
+        }
+        const int start = std::min(lo, kBufferWidth - kPerWindow);
+        const int from = (lo - start) * int(sizeof(Pixel));
+        const int to = from + count * int(sizeof(Pixel));
+        const __m256i mask = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + kWindowBytes - from)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 2 * kWindowBytes - to)));
+        auto* const window = reinterpret_cast<__m256i*>(line + start);
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour_word(c)));
+        _mm256_storeu_si256(window, _mm256_blendv_epi8(_mm256_loadu_si256(window), v, mask));
+    }
 };
 
 // Every span as masked 512-bit stores: no choice of store size per span, and
 // the mask keeps the pixels past the span's end untouched.
 struct avx512_run {
+    static constexpr bool kWindowed = false;
     static RT_TARGET_AVX512 inline void fill(uint16_t* first, int count, uint16_t c)
     {
         const __m512i v = _mm512_set1_epi16(static_cast<short>(c));
@@ -205,7 +258,7 @@ __attribute__((always_inline)) inline void draw_span_inside(Pixel* line, float x
     int xxx2 = static_cast<int>(xx2);
     const int lo = std::min(xxx1, xxx2);
     const int hi = std::max(xxx1, xxx2);
-    Run::fill(line + lo, hi - lo + 1, c);
+    fill_columns<Run>(line, lo, hi, c);
 }
 
 template <typename Run, typename Pixel>
@@ -234,7 +287,7 @@ __attribute__((always_inline)) inline void draw_span(Pixel* line, float xx1, flo
     // Clamped once, so the run of stores below carries no test.
     xxx1 = std::max(xxx1, 0);
     xxx2 = std::min(xxx2, kBufferWidth - 1);
-    Run::fill(line + xxx1, xxx2 - xxx1 + 1, c);
+    fill_columns<Run>(line, xxx1, xxx2, c);
 }
 
 // The even lines from yy up to, not including, end, both edges stepping two
