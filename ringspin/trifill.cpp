@@ -90,7 +90,7 @@ float difference(int a, int b)
 
 // The run of one span: the plain path stores a pixel at a time.
 struct plain_run {
-    static constexpr bool kWindowed = false;
+    static constexpr int kWindowBytes = 0;  // a pixel at a time
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -98,17 +98,6 @@ struct plain_run {
             first[x] = c;
     }
 };
-
-// Columns lo to hi of one buffer line. A path that has nothing better to do
-// with the line around the span stores the span's pixels alone.
-template <typename Run, typename Pixel>
-__attribute__((always_inline)) inline void fill_columns(Pixel* line, int lo, int hi, Pixel c)
-{
-    if constexpr (Run::kWindowed)
-        Run::fill_window(line, lo, hi, c);
-    else
-        Run::fill(line + lo, hi - lo + 1, c);
-}
 
 // Small runs as two stores of 2, 4 or 8 bytes that may overlap: every store
 // starts on a pixel, so the repeated colour lines up wherever it lands.
@@ -134,8 +123,20 @@ uint32_t colour_word(Pixel c)
 }
 
 #if defined(__SSE2__)
+// 32 bytes of 0x00, 32 of 0xFF, 32 of 0x00. A window's byte mask for bytes
+// from to to - 1 (to - from at most 32) is the AND of the loads at 32 - from
+// (0xFF from byte from on) and at 64 - to (0xFF below byte to).
+alignas(32) constexpr uint8_t kWindowMask[96] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
 struct sse2_run {
-    static constexpr bool kWindowed = false;
+    static constexpr int kWindowBytes = 16;
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -151,23 +152,22 @@ struct sse2_run {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
     }
+
+    // Bytes from to to - 1 of the window take the colour word's bytes.
+    static void blend_window(uint8_t* window, int from, int to, uint32_t colour)
+    {
+        const __m128i mask = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWindowMask + 32 - from)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWindowMask + 64 - to)));
+        auto* const at = reinterpret_cast<__m128i*>(window);
+        const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mask, v), _mm_andnot_si128(mask, _mm_loadu_si128(at))));
+    }
 };
 #endif
 
 #if defined(RT_X86_PATHS)
-// 32 bytes of 0x00, 32 of 0xFF, 32 of 0x00: two loads from it and an AND
-// give the byte mask of any stretch of at most 32 bytes in a 32-byte window.
-alignas(32) constexpr uint8_t kWindowMask[96] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-};
-
 struct avx2_run {
-    static constexpr bool kWindowed = true;
     static constexpr int kWindowBytes = 32;
 
     template <typename Pixel>
@@ -192,36 +192,21 @@ struct avx2_run {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }
 
-    // A span of up to 32 bytes, most spans, is one load, blend and store of
-    // a 32-byte window inside the line, without a branch on its length (the
-    // lengths follow no pattern). The pixels around the span are written
-    // back as they were read.
-    template <typename Pixel>
-    RT_TARGET_AVX2 static void fill_window(Pixel* line, int lo, int hi, Pixel c)
+    static RT_TARGET_AVX2 void blend_window(uint8_t* window, int from, int to, uint32_t colour)
     {
-        constexpr int kPerWindow = kWindowBytes / int(sizeof(Pixel));
-        static_assert(kBufferWidth >= kPerWindow, "a window fits in a line");
-        const int count = hi - lo + 1;
-        if (count > kPerWindow) {
-            fill(line + lo, count, c);
-            return;
-        }
-        const int start = std::min(lo, kBufferWidth - kPerWindow);
-        const int from = (lo - start) * int(sizeof(Pixel));
-        const int to = from + count * int(sizeof(Pixel));
         const __m256i mask = _mm256_and_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + kWindowBytes - from)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 2 * kWindowBytes - to)));
-        auto* const window = reinterpret_cast<__m256i*>(line + start);
-        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour_word(c)));
-        _mm256_storeu_si256(window, _mm256_blendv_epi8(_mm256_loadu_si256(window), v, mask));
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 32 - from)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 64 - to)));
+        auto* const at = reinterpret_cast<__m256i*>(window);
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), v, mask));
     }
 };
 
 // Every span as masked 512-bit stores: no choice of store size per span, and
 // the mask keeps the pixels past the span's end untouched.
 struct avx512_run {
-    static constexpr bool kWindowed = false;
+    static constexpr int kWindowBytes = 0;  // masked stores need no window
     static RT_TARGET_AVX512 inline void fill(uint16_t* first, int count, uint16_t c)
     {
         const __m512i v = _mm512_set1_epi16(static_cast<short>(c));
@@ -250,14 +235,43 @@ struct avx512_run {
 };
 #endif
 
+// Columns lo to hi of one buffer line. Where the path has vectors, a span
+// that fits in one, most spans, is one load, blend and store of a window
+// inside the line, without a branch on its length (the lengths follow no
+// pattern); the pixels around the span are written back as they were read.
+// Longer spans, and paths without such windows, store the span alone.
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void fill_columns(Pixel* line, int lo, int hi, Pixel c)
+{
+    constexpr int kPerWindow = Run::kWindowBytes / int(sizeof(Pixel));
+    static_assert(kBufferWidth >= kPerWindow, "a window fits in a line");
+    const int count = hi - lo + 1;
+    if constexpr (kPerWindow == 0) {
+        Run::fill(line + lo, count, c);
+    } else {
+        if (count > kPerWindow) {
+            Run::fill(line + lo, count, c);
+            return;
+        }
+        const int start = std::min(lo, kBufferWidth - kPerWindow);
+        const int from = (lo - start) * int(sizeof(Pixel));
+        Run::blend_window(reinterpret_cast<uint8_t*>(line + start), from, from + count * int(sizeof(Pixel)),
+                          colour_word(c));
+    }
+}
+
 // A span of a triangle known to lie inside the buffer: no clipping.
 template <typename Run, typename Pixel>
 __attribute__((always_inline)) inline void draw_span_inside(Pixel* line, float xx1, float xx2, Pixel c)
 {
-    int xxx1 = static_cast<int>(xx1);
-    int xxx2 = static_cast<int>(xx2);
-    const int lo = std::min(xxx1, xxx2);
-    const int hi = std::max(xxx1, xxx2);
+    const int xxx1 = static_cast<int>(xx1);
+    const int xxx2 = static_cast<int>(xx2);
+    // A masked exchange: std::min and std::max on the pair became a branch,
+    // and which end of a span lies left follows no pattern.
+    const uint32_t exchange = 0u - static_cast<uint32_t>(xxx1 > xxx2);
+    const uint32_t d = (static_cast<uint32_t>(xxx1) ^ static_cast<uint32_t>(xxx2)) & exchange;
+    const int lo = static_cast<int>(static_cast<uint32_t>(xxx1) ^ d);
+    const int hi = static_cast<int>(static_cast<uint32_t>(xxx2) ^ d);
     fill_columns<Run>(line, lo, hi, c);
 }
 
