@@ -167,14 +167,16 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
-// Both engines on the same frame, one after the other in each iteration, so
-// that a busy machine slows both alike: the ratio to trust there.
+// Both engines on the same frame and the floor, one after the other in each
+// iteration, so that a busy machine slows all three alike: the ratios to
+// trust there.
 void BM_FrameVersusReference(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     start_fast(bytes);
     start_reference();
-    double fast_ns = 0, plain_ns = 0;
+    const size_t half = size_t(kPixels / 2) * bytes;
+    double fast_ns = 0, plain_ns = 0, floor_ns = 0;
     int n = 0;
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0) {
@@ -191,13 +193,20 @@ void BM_FrameVersusReference(benchmark::State& state)
         copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
+        std::memset(reference_frame, 0, half);
+        std::memcpy(surface, reference_frame, half);
+        benchmark::ClobberMemory();
+        const auto t3 = clock_type::now();
         plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
         fast_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        floor_ns += std::chrono::duration<double, std::nano>(t3 - t2).count();
     }
     const auto frames = static_cast<double>(state.iterations());
     state.counters["ref_us"] = plain_ns / 1e3 / frames;
     state.counters["fast_us"] = fast_ns / 1e3 / frames;
     state.counters["speedup"] = plain_ns / fast_ns;
+    state.counters["floor_us"] = floor_ns / 1e3 / frames;
+    state.counters["x_floor"] = fast_ns / floor_ns;
 }
 
 BENCHMARK(BM_FrameVersusReference)->Arg(2)->Arg(4);
@@ -252,8 +261,10 @@ public:
             const auto speedup = counters_.find(name + ":speedup");
             if (speedup == counters_.end())
                 continue;
-            std::printf("%2d bits: reference %.2f us, fast %.2f us, speed-up %.2fx\n", depth[0] == '2' ? 16 : 32,
-                        counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"), speedup->second);
+            std::printf("%2d bits: reference %.2f us, fast %.2f us, speed-up %.2fx, floor %.2f us, "
+                        "frame/floor %.2fx\n",
+                        depth[0] == '2' ? 16 : 32, counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"),
+                        speedup->second, counters_.at(name + ":floor_us"), counters_.at(name + ":x_floor"));
         }
     }
 
