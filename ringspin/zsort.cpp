@@ -222,8 +222,13 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         last_order[k] = static_cast<uint16_t>(by_key[k]);
     last_units = units;
 
+    // Only the queues of equal keys need the replay, so the walk stops after
+    // the last of them; in most frames no two vertices share their depth.
+    int replay_end = 0;
+    for (int k = 1; k < units; ++k)
+        replay_end = (by_key[k] >> 32) == (by_key[k - 1] >> 32) ? k + 1 : replay_end;
     std::fill(smaller, smaller + kWords, 0);
-    for (int a = 0; a < units;) {
+    for (int a = 0; a < replay_end;) {
         int b = a + 1;
         while (b < units && (by_key[b] >> 32) == (by_key[a] >> 32))
             ++b;
