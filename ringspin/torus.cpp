@@ -58,6 +58,10 @@ constexpr int kGridRow = 16;
 constexpr int kGridRows = kRingSteps + 1;
 constexpr int kGridSize = kRings * kGridRows * kGridRow;
 #if defined(RT_X86_PATHS)
+// The rest positions as three rows, for turning four vertices at a time.
+alignas(32) float rest_x[kVertices];
+alignas(32) float rest_y[kVertices];
+alignas(32) float rest_z[kVertices];
 alignas(32) float grid_x[kGridSize + kGridRow];  // the extra row is read past the last, never used
 alignas(32) float grid_y[kGridSize + kGridRow];
 alignas(32) float grid_z[kGridSize + kGridRow];
@@ -169,10 +173,42 @@ void shade_faces(int first, int last)
 }
 
 #if defined(RT_X86_PATHS)
-// The same, eight faces to a vector: the same float operations in the same
+// turn on four vertices at a time, in double lanes: the same products, sums
+// and roundings to float as the scalar code, lane by lane.
+#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
+RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
+{
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+}
+
+RT_TARGET_AVX2 void turn_vertices_avx2(const turn_terms& t)
+{
+    static_assert(kVertices % 4 == 0, "whole vectors of vertices");
+    const __m256d cz = _mm256_set1_pd(t.cz), sz = _mm256_set1_pd(t.sz);
+    const __m256d cy = _mm256_set1_pd(t.cy), sy = _mm256_set1_pd(t.sy);
+    const __m256d cx = _mm256_set1_pd(t.cx), sx = _mm256_set1_pd(t.sx);
+    for (int i = 0; i < kVertices; i += 4) {
+        const __m256d x = _mm256_cvtps_pd(_mm_load_ps(rest_x + i));
+        const __m256d y = _mm256_cvtps_pd(_mm_load_ps(rest_y + i));
+        const __m256d z = _mm256_cvtps_pd(_mm_load_ps(rest_z + i));
+        const __m256d x1 = rounded_to_float(_mm256_add_pd(_mm256_mul_pd(x, cz), _mm256_mul_pd(y, sz)));
+        const __m256d y1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x, sz), _mm256_mul_pd(y, cz)));
+        const __m256d x2 = _mm256_add_pd(_mm256_mul_pd(x1, cy), _mm256_mul_pd(z, sy));
+        const __m256d z1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x1, sy), _mm256_mul_pd(z, cy)));
+        const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
+        const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
+        alignas(16) float xs[4], ys[4], zs[4];
+        _mm_store_ps(xs, _mm256_cvtpd_ps(x2));
+        _mm_store_ps(ys, _mm256_cvtpd_ps(y2));
+        _mm_store_ps(zs, _mm256_cvtpd_ps(z2));
+        for (int k = 0; k < 4; ++k)
+            rotated_point3d[i + k] = {xs[k], ys[k], zs[k]};
+    }
+}
+
+// shade_faces eight faces to a vector: the same float operations in the same
 // order in every lane (separate multiply and subtract, never fused), so the
 // same bits. Colours are computed for every lane and kept for the drawn ones.
-#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
 RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
 {
     const __m256i q = _mm256_cvttps_epi32(n);
@@ -280,7 +316,13 @@ void init_3d()
                 float z = static_cast<float>(kTubeRadius * std::sin(static_cast<double>(b)));
                 y = y + kTubeOffset;
                 rotate3d(&x, &y, &z, 0, ring_turn, a);
-                tore_point3d[vertex_index(k, j, i)] = {x, y + shift, z};
+                const int n = vertex_index(k, j, i);
+                tore_point3d[n] = {x, y + shift, z};
+#if defined(RT_X86_PATHS)
+                rest_x[n] = x;
+                rest_y[n] = y + shift;
+                rest_z[n] = z;
+#endif
             }
         }
     }
@@ -340,6 +382,12 @@ void turn_vertices()
     // One set of angles for the whole frame: the same sines and cosines that
     // rotate3d would compute for each vertex, computed once.
     const turn_terms terms = terms_of(ax, ay, az);
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+        turn_vertices_avx2(terms);
+        return;
+    }
+#endif
     for (int i = 0; i < kVertices; ++i) {
         float xx = tore_point3d[i].x;
         float yy = tore_point3d[i].y;
