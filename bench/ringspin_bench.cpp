@@ -4,6 +4,7 @@
 // floor, and the straightforward engine over the same frames (clear, refresh,
 // copy). A summary of the ratios is printed at the end.
 #include "3d.h"
+#include "cpu_batches.h"
 #include "cpu_path.h"
 #include "driver.h"
 #include "main.h"
@@ -209,7 +210,40 @@ void BM_FrameVersusReference(benchmark::State& state)
     state.counters["x_floor"] = fast_ns / floor_ns;
 }
 
+// The frame against the floor in alternating batches on the thread's CPU
+// clock (see cpu_batches.h): the ratio to trust on a crowded machine.
+void BM_FrameVersusFloorBatches(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    const size_t half = size_t(kPixels / 2) * bytes;
+    constexpr int kBatch = 50;
+    best_batches best;
+    int n = 0;
+    for (auto _ : state) {
+        time_batches(
+            best, kBatch,
+            [&] {
+                if (n++ % kFrameCycle == 0)
+                    reset_angles();
+                refresh();
+                copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                std::memset(reference_frame, 0, half);
+                std::memcpy(surface, reference_frame, half);
+                benchmark::ClobberMemory();
+            });
+    }
+    state.counters["frame_us"] = best.frame_ns / 1e3;
+    state.counters["floor_us"] = best.floor_ns / 1e3;
+    state.counters["x_floor"] = best.frame_ns / best.floor_ns;
+    state.SetLabel(cpu_path_name(current_cpu_path()));
+}
+
 BENCHMARK(BM_FrameVersusReference)->Arg(2)->Arg(4);
+BENCHMARK(BM_FrameVersusFloorBatches)->Arg(2)->Arg(4);
 BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
 BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
@@ -265,6 +299,15 @@ public:
                         "frame/floor %.2fx\n",
                         depth[0] == '2' ? 16 : 32, counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"),
                         speedup->second, counters_.at(name + ":floor_us"), counters_.at(name + ":x_floor"));
+        }
+        std::printf("Best of alternating batches, thread CPU time (the ratios to trust on a crowded machine):\n");
+        for (const char* depth : {"2", "4"}) {
+            const std::string name = std::string("BM_FrameVersusFloorBatches/") + depth;
+            const auto ratio = counters_.find(name + ":x_floor");
+            if (ratio == counters_.end())
+                continue;
+            std::printf("%2d bits: frame %.2f us, floor %.2f us, frame/floor %.2fx\n", depth[0] == '2' ? 16 : 32,
+                        counters_.at(name + ":frame_us"), counters_.at(name + ":floor_us"), ratio->second);
         }
     }
 
