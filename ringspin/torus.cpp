@@ -74,8 +74,10 @@ uint16_t shade_slot[kFaces];
 // The frame's screen corners per vertex, and per face whether it is drawn
 // (all ones) and its colour (red, green and blue in the low three bytes), at
 // the face's shading slot; then the drawn faces in drawing order.
-int32_t screen_x[kVertices];
-int32_t screen_y[kVertices];
+alignas(16) int32_t screen_x[kVertices];
+alignas(16) int32_t screen_y[kVertices];
+// Whether turn_vertices has projected the vertices as it turned them.
+bool projected = false;
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
 uint16_t drawn_faces[kFaces];
@@ -181,9 +183,12 @@ RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
 }
 
-RT_TARGET_AVX2 void turn_vertices_avx2(const turn_terms& t)
+// Returns whether it projected every vertex as well (no coordinate beyond
+// the int range).
+RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
 {
     static_assert(kVertices % 4 == 0, "whole vectors of vertices");
+    bool in_range = true;
     const __m256d cz = _mm256_set1_pd(t.cz), sz = _mm256_set1_pd(t.sz);
     const __m256d cy = _mm256_set1_pd(t.cy), sy = _mm256_set1_pd(t.sy);
     const __m256d cx = _mm256_set1_pd(t.cx), sx = _mm256_set1_pd(t.sx);
@@ -198,12 +203,26 @@ RT_TARGET_AVX2 void turn_vertices_avx2(const turn_terms& t)
         const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
         const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
         alignas(16) float xs[4], ys[4], zs[4];
-        _mm_store_ps(xs, _mm256_cvtpd_ps(x2));
-        _mm_store_ps(ys, _mm256_cvtpd_ps(y2));
+        const __m128 xf = _mm256_cvtpd_ps(x2);
+        const __m128 yf = _mm256_cvtpd_ps(y2);
+        _mm_store_ps(xs, xf);
+        _mm_store_ps(ys, yf);
         _mm_store_ps(zs, _mm256_cvtpd_ps(z2));
+        // The projection while the values are at hand; the truncating
+        // conversion is project's wherever |v| < 2^31, and the vertices
+        // stay within some hundred units of the centre.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 limit = _mm_set1_ps(kTwo31);
+        in_range &= _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xf, magnitude), limit),
+                                               _mm_cmplt_ps(_mm_and_ps(yf, magnitude), limit))) == 0xF;
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen_x + i),
+                        _mm_add_epi32(_mm_cvttps_epi32(xf), _mm_set1_epi32(kCentreX)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen_y + i),
+                        _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
         for (int k = 0; k < 4; ++k)
             rotated_point3d[i + k] = {xs[k], ys[k], zs[k]};
     }
+    return in_range;
 }
 
 // shade_faces eight faces to a vector: the same float operations in the same
@@ -382,9 +401,10 @@ void turn_vertices()
     // One set of angles for the whole frame: the same sines and cosines that
     // rotate3d would compute for each vertex, computed once.
     const turn_terms terms = terms_of(ax, ay, az);
+    projected = false;
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
-        turn_vertices_avx2(terms);
+        projected = turn_vertices_avx2(terms);
         return;
     }
 #endif
@@ -412,8 +432,9 @@ void order_faces()
 
 void draw_faces()
 {
-    // Each vertex is projected once, not once per face corner.
-    for (int v = 0; v < kVertices; ++v) {
+    // Each vertex is projected once, not once per face corner, here unless
+    // turn_vertices did it on the way.
+    for (int v = 0; v < kVertices && !projected; ++v) {
         screen_x[v] = project(rotated_point3d[v].x, kCentreX);
         screen_y[v] = project(rotated_point3d[v].y, kCentreY);
     }
