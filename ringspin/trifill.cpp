@@ -235,6 +235,16 @@ struct avx512_run {
 };
 #endif
 
+// Exchanges a and b where mask is all ones, by their bits: written as
+// selects, such exchanges were compiled into branches, which are
+// mispredicted where the data follow no pattern.
+__attribute__((always_inline)) inline void exchange_where(uint32_t mask, int& a, int& b)
+{
+    const uint32_t d = (static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & mask;
+    a = static_cast<int>(static_cast<uint32_t>(a) ^ d);
+    b = static_cast<int>(static_cast<uint32_t>(b) ^ d);
+}
+
 // Columns lo to hi of one buffer line. Where the path has vectors, a span
 // that fits in one, most spans, is one load, blend and store of a window
 // inside the line, without a branch on its length (the lengths follow no
@@ -264,14 +274,11 @@ __attribute__((always_inline)) inline void fill_columns(Pixel* line, int lo, int
 template <typename Run, typename Pixel>
 __attribute__((always_inline)) inline void draw_span_inside(Pixel* line, float xx1, float xx2, Pixel c)
 {
-    const int xxx1 = static_cast<int>(xx1);
-    const int xxx2 = static_cast<int>(xx2);
-    // A masked exchange: std::min and std::max on the pair became a branch,
-    // and which end of a span lies left follows no pattern.
-    const uint32_t exchange = 0u - static_cast<uint32_t>(xxx1 > xxx2);
-    const uint32_t d = (static_cast<uint32_t>(xxx1) ^ static_cast<uint32_t>(xxx2)) & exchange;
-    const int lo = static_cast<int>(static_cast<uint32_t>(xxx1) ^ d);
-    const int hi = static_cast<int>(static_cast<uint32_t>(xxx2) ^ d);
+    int lo = static_cast<int>(xx1);
+    int hi = static_cast<int>(xx2);
+    // Which end of a span lies left follows no pattern (std::min and
+    // std::max on the pair became a branch).
+    exchange_where(0u - static_cast<uint32_t>(lo > hi), lo, hi);
     fill_columns<Run>(line, lo, hi, c);
 }
 
@@ -326,18 +333,13 @@ __attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy,
     }
 }
 
-// One compare-exchange of the vertex ordering, as masked exchanges rather
-// than a branch: the order of the corners follows no pattern from face to
-// face. (Written as selects, it was compiled into branches.)
+// One compare-exchange of the vertex ordering without a branch: the order
+// of the corners follows no pattern from face to face.
 __attribute__((always_inline)) inline void exchange_if_below(int& xa, int& ya, int& xb, int& yb)
 {
     const uint32_t exchange = 0u - static_cast<uint32_t>(ya > yb);
-    const uint32_t dx = (static_cast<uint32_t>(xa) ^ static_cast<uint32_t>(xb)) & exchange;
-    const uint32_t dy = (static_cast<uint32_t>(ya) ^ static_cast<uint32_t>(yb)) & exchange;
-    xa = static_cast<int>(static_cast<uint32_t>(xa) ^ dx);
-    xb = static_cast<int>(static_cast<uint32_t>(xb) ^ dx);
-    ya = static_cast<int>(static_cast<uint32_t>(ya) ^ dy);
-    yb = static_cast<int>(static_cast<uint32_t>(yb) ^ dy);
+    exchange_where(exchange, xa, xb);
+    exchange_where(exchange, ya, yb);
 }
 
 // x + step when odd is 1, else x + 0.0, which is x itself: x is never -0.0
