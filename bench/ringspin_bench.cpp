@@ -217,15 +217,14 @@ void BM_FrameVersusFloorBatches(benchmark::State& state)
     const int bytes = int(state.range(0));
     start_fast(bytes);
     const size_t half = size_t(kPixels / 2) * bytes;
-    constexpr int kBatch = 50;
     best_batches best;
-    int n = 0;
     for (auto _ : state) {
+        // Every batch is frames 1 to kFrameCycle: the same frames for both
+        // builds that are compared, however many batches run.
+        reset_angles();
         time_batches(
-            best, kBatch,
+            best, kFrameCycle,
             [&] {
-                if (n++ % kFrameCycle == 0)
-                    reset_angles();
                 refresh();
                 copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
                 benchmark::ClobberMemory();

@@ -273,19 +273,15 @@ void BM_FrameVersusFloorBatches(benchmark::State& state)
     if (!select_path(state))
         return;
     set_up();
-    constexpr int kBatch = 50;
-    camera_state st;
-    int frame = 0;
     uint8_t value = 0;
     best_batches best;
     for (auto _ : state) {
+        // Every batch is the flight's frames 1 to kFrames: the same frames
+        // for both builds that are compared, however many batches run.
+        camera_state st;
         time_batches(
-            best, kBatch,
+            best, kFrames,
             [&] {
-                if (frame++ == kFrames) {
-                    st = camera_state{};
-                    frame = 1;
-                }
                 precalc(advance_camera(st));
                 refresh();
                 benchmark::ClobberMemory();
