@@ -4,6 +4,7 @@
 // floor, and the straightforward engine over the same frames (clear, refresh,
 // copy). A summary of the ratios is printed at the end.
 #include "3d.h"
+#include "cpu_batches.h"
 #include "cpu_path.h"
 #include "driver.h"
 #include "torus.h"
@@ -169,14 +170,16 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
-// Both engines on the same frame, one after the other in each iteration, so
-// that a busy machine slows both alike: the ratio to trust there.
+// Both engines on the same frame and the floor, one after the other in each
+// iteration, so that a busy machine slows all three alike: the ratios to
+// trust there.
 void BM_FrameVersusReference(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     start_fast(bytes);
     start_reference();
-    double fast_ns = 0, plain_ns = 0;
+    const size_t half = size_t(kPixels / 2) * bytes;
+    double fast_ns = 0, plain_ns = 0, floor_ns = 0;
     int n = 0;
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0) {
@@ -193,16 +196,55 @@ void BM_FrameVersusReference(benchmark::State& state)
         copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
+        std::memset(reference_frame, 0, half);
+        std::memcpy(surface, reference_frame, half);
+        benchmark::ClobberMemory();
+        const auto t3 = clock_type::now();
         plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
         fast_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        floor_ns += std::chrono::duration<double, std::nano>(t3 - t2).count();
     }
     const auto frames = static_cast<double>(state.iterations());
     state.counters["ref_us"] = plain_ns / 1e3 / frames;
     state.counters["fast_us"] = fast_ns / 1e3 / frames;
     state.counters["speedup"] = plain_ns / fast_ns;
+    state.counters["floor_us"] = floor_ns / 1e3 / frames;
+    state.counters["x_floor"] = fast_ns / floor_ns;
+}
+
+// The frame against the floor in alternating batches on the thread's CPU
+// clock (see cpu_batches.h): the ratio to trust on a crowded machine.
+void BM_FrameVersusFloorBatches(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    const size_t half = size_t(kPixels / 2) * bytes;
+    best_batches best;
+    for (auto _ : state) {
+        // Every batch is frames 1 to kFrameCycle: the same frames for both
+        // builds that are compared, however many batches run.
+        reset_angles();
+        time_batches(
+            best, kFrameCycle,
+            [&] {
+                refresh();
+                copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                std::memset(reference_frame, 0, half);
+                std::memcpy(surface, reference_frame, half);
+                benchmark::ClobberMemory();
+            });
+    }
+    state.counters["frame_us"] = best.frame_ns / 1e3;
+    state.counters["floor_us"] = best.floor_ns / 1e3;
+    state.counters["x_floor"] = best.frame_ns / best.floor_ns;
+    state.SetLabel(cpu_path_name(current_cpu_path()));
 }
 
 BENCHMARK(BM_FrameVersusReference)->Arg(2)->Arg(4);
+BENCHMARK(BM_FrameVersusFloorBatches)->Arg(2)->Arg(4);
 BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
 BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
@@ -254,8 +296,19 @@ public:
             const auto speedup = counters_.find(name + ":speedup");
             if (speedup == counters_.end())
                 continue;
-            std::printf("%2d bits: reference %.2f us, fast %.2f us, speed-up %.2fx\n", depth[0] == '2' ? 16 : 32,
-                        counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"), speedup->second);
+            std::printf("%2d bits: reference %.2f us, fast %.2f us, speed-up %.2fx, floor %.2f us, "
+                        "frame/floor %.2fx\n",
+                        depth[0] == '2' ? 16 : 32, counters_.at(name + ":ref_us"), counters_.at(name + ":fast_us"),
+                        speedup->second, counters_.at(name + ":floor_us"), counters_.at(name + ":x_floor"));
+        }
+        std::printf("Best of alternating batches, thread CPU time (the ratios to trust on a crowded machine):\n");
+        for (const char* depth : {"2", "4"}) {
+            const std::string name = std::string("BM_FrameVersusFloorBatches/") + depth;
+            const auto ratio = counters_.find(name + ":x_floor");
+            if (ratio == counters_.end())
+                continue;
+            std::printf("%2d bits: frame %.2f us, floor %.2f us, frame/floor %.2fx\n", depth[0] == '2' ? 16 : 32,
+                        counters_.at(name + ":frame_us"), counters_.at(name + ":floor_us"), ratio->second);
         }
     }
 

@@ -3,6 +3,7 @@
 // straightforward engine and the floor of merely writing the picture. All run
 // over the same stretch of the flight; a summary gives the ratios.
 #include "camera.h"
+#include "cpu_batches.h"
 #include "cpu_path.h"
 #include "tube.h"
 #include "tube_reference.h"
@@ -267,6 +268,36 @@ void BM_FrameVersusReference(benchmark::State& state)
     state.counters["x_floor"] = fast_ns / floor_ns;
 }
 
+// The frame against the memset floor in alternating batches on the thread's
+// CPU clock (see cpu_batches.h): the ratio to trust on a crowded machine.
+void BM_FrameVersusFloorBatches(benchmark::State& state)
+{
+    if (!select_path(state))
+        return;
+    set_up();
+    uint8_t value = 0;
+    best_batches best;
+    for (auto _ : state) {
+        // Every batch is the flight's frames 1 to kFrames: the same frames
+        // for both builds that are compared, however many batches run.
+        camera_state st;
+        time_batches(
+            best, kFrames,
+            [&] {
+                precalc(advance_camera(st));
+                refresh();
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                std::memset(buffer + kScreenSide * sizeof(word), value++, kPictureBytes);
+                benchmark::ClobberMemory();
+            });
+    }
+    state.counters["frame_us"] = best.frame_ns / 1e3;
+    state.counters["floor_us"] = best.floor_ns / 1e3;
+    state.counters["x_floor"] = best.frame_ns / best.floor_ns;
+}
+
 void paths(benchmark::internal::Benchmark* b)
 {
     for (cpu_path p : kCpuPaths)
@@ -274,6 +305,7 @@ void paths(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_FrameVersusReference)->Apply(paths);
+BENCHMARK(BM_FrameVersusFloorBatches)->Apply(paths);
 BENCHMARK(BM_ReferenceFrame);
 BENCHMARK(BM_Frame)->Apply(paths);
 BENCHMARK(BM_CameraStep);
@@ -340,6 +372,15 @@ public:
             std::printf("  %-10s reference %8.2f us   fast %8.2f us   speed-up x%.2f   %.2f x memset floor\n",
                         cpu_path_name(p), counters_.at(key + "ref_us"), counters_.at(key + "fast_us"),
                         it->second, counters_.at(key + "x_floor"));
+        }
+        std::printf("Best of alternating batches, thread CPU time (the ratios to trust on a crowded machine):\n");
+        for (cpu_path p : kCpuPaths) {
+            const std::string key = "BM_FrameVersusFloorBatches/" + std::to_string(static_cast<int>(p)) + ":";
+            auto it = counters_.find(key + "x_floor");
+            if (it == counters_.end())
+                continue;
+            std::printf("  %-10s frame %8.2f us   floor %6.2f us   %.2f x memset floor\n", cpu_path_name(p),
+                        counters_.at(key + "frame_us"), counters_.at(key + "floor_us"), it->second);
         }
     }
 

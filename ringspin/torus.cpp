@@ -59,6 +59,10 @@ constexpr int kGridRow = 16;
 constexpr int kGridRows = kRingSteps + 1;
 constexpr int kGridSize = kRings * kGridRows * kGridRow;
 #if defined(RT_X86_PATHS)
+// The rest positions as three rows, for turning four vertices at a time.
+alignas(32) float rest_x[kVertices];
+alignas(32) float rest_y[kVertices];
+alignas(32) float rest_z[kVertices];
 alignas(32) float grid_x[kGridSize + kGridRow];  // the extra row is read past the last, never used
 alignas(32) float grid_y[kGridSize + kGridRow];
 alignas(32) float grid_z[kGridSize + kGridRow];
@@ -71,10 +75,13 @@ uint16_t shade_slot[kFaces];
 // The frame's screen corners per vertex, and per face whether it is drawn
 // (all ones) and its colour (red, green and blue in the low three bytes), at
 // the face's shading slot; then the drawn faces in drawing order.
-int32_t screen_x[kVertices];
-int32_t screen_y[kVertices];
+alignas(16) int32_t screen_x[kVertices];
+alignas(16) int32_t screen_y[kVertices];
+// Whether turn_vertices has projected the vertices as it turned them.
+bool projected = false;
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
+uint16_t drawn_faces[kFaces];
 flat_triangle fill_order[kFaces];
 
 // The sines and cosines of one set of angles, double of the widened floats.
@@ -169,10 +176,59 @@ void shade_faces(int first, int last)
 }
 
 #if defined(RT_X86_PATHS)
-// The same, eight faces to a vector: the same float operations in the same
+// turn on four vertices at a time, in double lanes: the same products, sums
+// and roundings to float as the scalar code, lane by lane.
+#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
+RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
+{
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+}
+
+// Returns whether it projected every vertex as well (no coordinate beyond
+// the int range).
+RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
+{
+    static_assert(kVertices % 4 == 0, "whole vectors of vertices");
+    bool in_range = true;
+    const __m256d cz = _mm256_set1_pd(t.cz), sz = _mm256_set1_pd(t.sz);
+    const __m256d cy = _mm256_set1_pd(t.cy), sy = _mm256_set1_pd(t.sy);
+    const __m256d cx = _mm256_set1_pd(t.cx), sx = _mm256_set1_pd(t.sx);
+    for (int i = 0; i < kVertices; i += 4) {
+        const __m256d x = _mm256_cvtps_pd(_mm_load_ps(rest_x + i));
+        const __m256d y = _mm256_cvtps_pd(_mm_load_ps(rest_y + i));
+        const __m256d z = _mm256_cvtps_pd(_mm_load_ps(rest_z + i));
+        const __m256d x1 = rounded_to_float(_mm256_add_pd(_mm256_mul_pd(x, cz), _mm256_mul_pd(y, sz)));
+        const __m256d y1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x, sz), _mm256_mul_pd(y, cz)));
+        const __m256d x2 = _mm256_add_pd(_mm256_mul_pd(x1, cy), _mm256_mul_pd(z, sy));
+        const __m256d z1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x1, sy), _mm256_mul_pd(z, cy)));
+        const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
+        const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
+        alignas(16) float xs[4], ys[4], zs[4];
+        const __m128 xf = _mm256_cvtpd_ps(x2);
+        const __m128 yf = _mm256_cvtpd_ps(y2);
+        _mm_store_ps(xs, xf);
+        _mm_store_ps(ys, yf);
+        _mm_store_ps(zs, _mm256_cvtpd_ps(z2));
+        // The projection while the values are at hand; the truncating
+        // conversion is project's wherever |v| < 2^31, and the vertices
+        // stay within some hundred units of the centre.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 limit = _mm_set1_ps(kTwo31);
+        in_range &= _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xf, magnitude), limit),
+                                               _mm_cmplt_ps(_mm_and_ps(yf, magnitude), limit))) == 0xF;
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen_x + i),
+                        _mm_add_epi32(_mm_cvttps_epi32(xf), _mm_set1_epi32(kCentreX)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(screen_y + i),
+                        _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
+        for (int k = 0; k < 4; ++k)
+            rotated_point3d[i + k] = {xs[k], ys[k], zs[k]};
+    }
+    return in_range;
+}
+
+// shade_faces eight faces to a vector: the same float operations in the same
 // order in every lane (separate multiply and subtract, never fused), so the
 // same bits. Colours are computed for every lane and kept for the drawn ones.
-#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
 RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
 {
     const __m256i q = _mm256_cvttps_epi32(n);
@@ -280,7 +336,13 @@ void init_3d()
                 float z = static_cast<float>(kTubeRadius * std::sin(static_cast<double>(b)));
                 y = y + kTubeOffset;
                 rotate3d(&x, &y, &z, 0, ring_turn, a);
-                tore_point3d[vertex_index(k, j, i)] = {x, y + shift, z};
+                const int n = vertex_index(k, j, i);
+                tore_point3d[n] = {x, y + shift, z};
+#if defined(RT_X86_PATHS)
+                rest_x[n] = x;
+                rest_y[n] = y + shift;
+                rest_z[n] = z;
+#endif
             }
         }
     }
@@ -340,6 +402,13 @@ void turn_vertices()
     // One set of angles for the whole frame: the same sines and cosines that
     // rotate3d would compute for each vertex, computed once.
     const turn_terms terms = terms_of(ax, ay, az);
+    projected = false;
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+        projected = turn_vertices_avx2(terms);
+        return;
+    }
+#endif
     for (int i = 0; i < kVertices; ++i) {
         float xx = tore_point3d[i].x;
         float yy = tore_point3d[i].y;
@@ -364,8 +433,9 @@ void order_faces()
 
 void draw_faces()
 {
-    // Each vertex is projected once, not once per face corner.
-    for (int v = 0; v < kVertices; ++v) {
+    // Each vertex is projected once, not once per face corner, here unless
+    // turn_vertices did it on the way.
+    for (int v = 0; v < kVertices && !projected; ++v) {
         screen_x[v] = project(rotated_point3d[v].x, kCentreX);
         screen_y[v] = project(rotated_point3d[v].y, kCentreY);
     }
@@ -377,21 +447,25 @@ void draw_faces()
 #else
     shade_faces(0, kFaces);
 #endif
+    // The drawn faces in depth order first, then their corners and colours:
+    // every face is written and only the drawn ones kept, since whether a
+    // face in depth order is drawn follows no pattern and a branch on it
+    // would be mispredicted half the time.
     int drawn = 0;
     for (int n = 0; n < kFaces; ++n) {
-        // Every face is written and only the drawn ones kept: whether a face
-        // in depth order is drawn follows no pattern, a branch on it would
-        // be mispredicted half the time.
-        const auto f = tore_Ztriangle[n].triangle - tore_triangle;
+        const int f = face_order[n];
+        drawn_faces[drawn] = static_cast<uint16_t>(f);
+        drawn += static_cast<int>(face_drawn[shade_slot[f]] & 1);
+    }
+    for (int n = 0; n < drawn; ++n) {
+        const int f = drawn_faces[n];
         const int a = corner_a[f];
         const int b = corner_b[f];
         const int c = corner_c[f];
-        const int slot = shade_slot[f];
-        const uint32_t colour = face_colour[slot];
-        fill_order[drawn] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
-                             static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                             static_cast<uint8_t>(colour >> 16)};
-        drawn += static_cast<int>(face_drawn[slot] & 1);
+        const uint32_t colour = face_colour[shade_slot[f]];
+        fill_order[n] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
+                         static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour >> 16)};
     }
     trifill_list(fill_order, drawn);
 }

@@ -90,6 +90,7 @@ float difference(int a, int b)
 
 // The run of one span: the plain path stores a pixel at a time.
 struct plain_run {
+    static constexpr int kWindowBytes = 0;  // a pixel at a time
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -122,7 +123,20 @@ uint32_t colour_word(Pixel c)
 }
 
 #if defined(__SSE2__)
+// 32 bytes of 0x00, 32 of 0xFF, 32 of 0x00. A window's byte mask for bytes
+// from to to - 1 (to - from at most 32) is the AND of the loads at 32 - from
+// (0xFF from byte from on) and at 64 - to (0xFF below byte to).
+alignas(32) constexpr uint8_t kWindowMask[96] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
 struct sse2_run {
+    static constexpr int kWindowBytes = 16;
     template <typename Pixel>
     static void fill(Pixel* first, int count, Pixel c)
     {
@@ -138,11 +152,24 @@ struct sse2_run {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
     }
+
+    // Bytes from to to - 1 of the window take the colour word's bytes.
+    static void blend_window(uint8_t* window, int from, int to, uint32_t colour)
+    {
+        const __m128i mask = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWindowMask + 32 - from)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWindowMask + 64 - to)));
+        auto* const at = reinterpret_cast<__m128i*>(window);
+        const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mask, v), _mm_andnot_si128(mask, _mm_loadu_si128(at))));
+    }
 };
 #endif
 
 #if defined(RT_X86_PATHS)
 struct avx2_run {
+    static constexpr int kWindowBytes = 32;
+
     template <typename Pixel>
     RT_TARGET_AVX2 static void fill(Pixel* first, int count, Pixel c)
     {
@@ -164,11 +191,22 @@ struct avx2_run {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }
+
+    static RT_TARGET_AVX2 void blend_window(uint8_t* window, int from, int to, uint32_t colour)
+    {
+        const __m256i mask = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 32 - from)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + 64 - to)));
+        auto* const at = reinterpret_cast<__m256i*>(window);
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), v, mask));
+    }
 };
 
 // Every span as masked 512-bit stores: no choice of store size per span, and
 // the mask keeps the pixels past the span's end untouched.
 struct avx512_run {
+    static constexpr int kWindowBytes = 0;  // masked stores need no window
     static RT_TARGET_AVX512 inline void fill(uint16_t* first, int count, uint16_t c)
     {
         const __m512i v = _mm512_set1_epi16(static_cast<short>(c));
@@ -197,15 +235,51 @@ struct avx512_run {
 };
 #endif
 
+// Exchanges a and b where mask is all ones, by their bits: written as
+// selects, such exchanges were compiled into branches, which are
+// mispredicted where the data follow no pattern.
+__attribute__((always_inline)) inline void exchange_where(uint32_t mask, int& a, int& b)
+{
+    const uint32_t d = (static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & mask;
+    a = static_cast<int>(static_cast<uint32_t>(a) ^ d);
+    b = static_cast<int>(static_cast<uint32_t>(b) ^ d);
+}
+
+// Columns lo to hi of one buffer line. Where the path has vectors, a span
+// that fits in one, most spans, is one load, blend and store of a window
+// inside the line, without a branch on its length (the lengths follow no
+// pattern); the pixels around the span are written back as they were read.
+// Longer spans, and paths without such windows, store the span alone.
+template <typename Run, typename Pixel>
+__attribute__((always_inline)) inline void fill_columns(Pixel* line, int lo, int hi, Pixel c)
+{
+    constexpr int kPerWindow = Run::kWindowBytes / int(sizeof(Pixel));
+    static_assert(kBufferWidth >= kPerWindow, "a window fits in a line");
+    const int count = hi - lo + 1;
+    if constexpr (kPerWindow == 0) {
+        Run::fill(line + lo, count, c);
+    } else {
+        if (count > kPerWindow) {
+            Run::fill(line + lo, count, c);
+            return;
+        }
+        const int start = std::min(lo, kBufferWidth - kPerWindow);
+        const int from = (lo - start) * int(sizeof(Pixel));
+        Run::blend_window(reinterpret_cast<uint8_t*>(line + start), from, from + count * int(sizeof(Pixel)),
+                          colour_word(c));
+    }
+}
+
 // A span of a triangle known to lie inside the buffer: no clipping.
 template <typename Run, typename Pixel>
 __attribute__((always_inline)) inline void draw_span_inside(Pixel* line, float xx1, float xx2, Pixel c)
 {
-    int xxx1 = static_cast<int>(xx1);
-    int xxx2 = static_cast<int>(xx2);
-    const int lo = std::min(xxx1, xxx2);
-    const int hi = std::max(xxx1, xxx2);
-    Run::fill(line + lo, hi - lo + 1, c);
+    int lo = static_cast<int>(xx1);
+    int hi = static_cast<int>(xx2);
+    // Which end of a span lies left follows no pattern (std::min and
+    // std::max on the pair became a branch).
+    exchange_where(0u - static_cast<uint32_t>(lo > hi), lo, hi);
+    fill_columns<Run>(line, lo, hi, c);
 }
 
 template <typename Run, typename Pixel>
@@ -234,7 +308,7 @@ __attribute__((always_inline)) inline void draw_span(Pixel* line, float xx1, flo
     // Clamped once, so the run of stores below carries no test.
     xxx1 = std::max(xxx1, 0);
     xxx2 = std::min(xxx2, kBufferWidth - 1);
-    Run::fill(line + xxx1, xxx2 - xxx1 + 1, c);
+    fill_columns<Run>(line, xxx1, xxx2, c);
 }
 
 // The even lines from yy up to, not including, end, both edges stepping two
@@ -259,19 +333,13 @@ __attribute__((always_inline)) inline void draw_lines(Pixel* pixels, int64_t yy,
     }
 }
 
-// One compare-exchange of the vertex ordering, as selects rather than a
-// branch: the order of the corners follows no pattern from face to face.
+// One compare-exchange of the vertex ordering without a branch: the order
+// of the corners follows no pattern from face to face.
 __attribute__((always_inline)) inline void exchange_if_below(int& xa, int& ya, int& xb, int& yb)
 {
-    const bool exchange = ya > yb;
-    const int x_first = exchange ? xb : xa;
-    const int y_first = exchange ? yb : ya;
-    const int x_second = exchange ? xa : xb;
-    const int y_second = exchange ? ya : yb;
-    xa = x_first;
-    ya = y_first;
-    xb = x_second;
-    yb = y_second;
+    const uint32_t exchange = 0u - static_cast<uint32_t>(ya > yb);
+    exchange_where(exchange, xa, xb);
+    exchange_where(exchange, ya, yb);
 }
 
 // x + step when odd is 1, else x + 0.0, which is x itself: x is never -0.0

@@ -10,7 +10,8 @@
 // sends the queue's first entry to its back. The queue's order at the end is
 // the order the sort leaves them in. Sorting by (key, position) and then
 // replaying that queue for every key that occurs more than once gives the
-// literal sort's result.
+// literal sort's result. The sort by (key, position) starts from the order
+// of the call before, which a turning mesh changes only a little.
 #include "zsort.h"
 
 #include <algorithm>
@@ -33,6 +34,15 @@ float first_key[kSortCapacity];
 uint16_t first_face[kSortCapacity];
 uint64_t smaller[kWords];  // positions of the entries with smaller keys
 int queue[kSortCapacity];
+
+// The order the last call left its entries in, for the next call of the
+// same length: a frame's faces stand nearly where they stood in the frame
+// before, so starting from there leaves little to move.
+uint16_t last_order[kSortCapacity];
+int last_units = 0;
+// An insertion sort that moves more than this many entries in all gives up
+// for the radix sort (a first frame, or keys that jumped).
+constexpr int kMovesPerEntry = 32;
 
 // A float's bits made to order as the float does; -0.0 counts as +0.0,
 // because the sort's ">" takes them as equal.
@@ -72,6 +82,29 @@ void sort_by_key(int count)
     }
     if (from != by_key)
         std::memcpy(by_key, from, sizeof(uint64_t) * count);
+}
+
+// Orders by_key[0..count) as sort_by_key does, starting from the order of
+// the last call: by_key holds the units in that order, and an insertion sort
+// on the whole (key, unit) value, which no two entries share, gives the one
+// order there is. Returns false, by_key in disorder, when the keys moved too
+// far for it to pay.
+bool sort_from_last(int count)
+{
+    int budget = kMovesPerEntry * count;
+    for (int n = 1; n < count; ++n) {
+        const uint64_t v = by_key[n];
+        int k = n;
+        while (k > 0 && by_key[k - 1] > v) {
+            by_key[k] = by_key[k - 1];
+            --k;
+        }
+        by_key[k] = v;
+        budget -= n - k;
+        if (budget < 0)
+            return false;
+    }
+    return true;
 }
 
 // How many entries with smaller keys lie at positions first < p < last.
@@ -156,24 +189,46 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         exchange_sort_literal(keys, faces, count);
         return;
     }
-    for (int p = 0; p < count; ++p) {
-        // NaN compares false both ways and breaks the ordering the replay
-        // relies on; the literal sort handles it as it does.
-        if (keys[p] != keys[p]) {
-            exchange_sort_literal(keys, faces, count);
-            return;
-        }
-        first_key[p] = keys[p];
-        first_face[p] = faces[p];
-    }
+    // A list of pairs has no NaN: NaN is not equal to itself.
     const int width = made_of_pairs(keys, count) ? 2 : 1;
+    if (width == 1) {
+        for (int p = 0; p < count; ++p) {
+            // NaN compares false both ways and breaks the ordering the
+            // replay relies on; the literal sort handles it as it does.
+            if (keys[p] != keys[p]) {
+                exchange_sort_literal(keys, faces, count);
+                return;
+            }
+        }
+    }
+    std::memcpy(first_key, keys, sizeof(float) * count);
+    std::memcpy(first_face, faces, sizeof(uint16_t) * count);
     const int units = count / width;
-    for (int u = 0; u < units; ++u)
-        by_key[u] = uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
-    sort_by_key(units);
+    const auto entry = [&](int u) {
+        return uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
+    };
+    bool sorted = false;
+    if (units == last_units) {
+        for (int k = 0; k < units; ++k)
+            by_key[k] = entry(last_order[k]);
+        sorted = sort_from_last(units);
+    }
+    if (!sorted) {
+        for (int u = 0; u < units; ++u)
+            by_key[u] = entry(u);
+        sort_by_key(units);
+    }
+    for (int k = 0; k < units; ++k)
+        last_order[k] = static_cast<uint16_t>(by_key[k]);
+    last_units = units;
 
+    // Only the queues of equal keys need the replay, so the walk stops after
+    // the last of them; in most frames no two vertices share their depth.
+    int replay_end = 0;
+    for (int k = 1; k < units; ++k)
+        replay_end = (by_key[k] >> 32) == (by_key[k - 1] >> 32) ? k + 1 : replay_end;
     std::fill(smaller, smaller + kWords, 0);
-    for (int a = 0; a < units;) {
+    for (int a = 0; a < replay_end;) {
         int b = a + 1;
         while (b < units && (by_key[b] >> 32) == (by_key[a] >> 32))
             ++b;

@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 constexpr int kGuardWords = 4096;  // untouchable 32-bit words on each side of buffer
@@ -398,6 +403,43 @@ TEST_P(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
         }
     }
 }
+
+#if defined(__linux__)
+// Touches no byte outside the buffer, not even to write back what it read:
+// the buffer ends, then starts, right at an inaccessible page, and triangles
+// reach into the last and the first line's corners.
+TEST_P(TorusTrifill, ReadsNoByteOutsideTheBuffer)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const vertex corners[][3] = {
+        {{319, 190}, {319, 199}, {300, 199}}, {{319, 196}, {319, 199}, {318, 199}},
+        {{310, 180}, {318, 198}, {300, 197}}, {{0, 0}, {15, 0}, {0, 10}},
+        {{0, 0}, {1, 0}, {0, 3}},             {{1, 1}, {9, 1}, {1, 9}},
+    };
+    uint8_t* const saved = buffer;
+    for (const filler& f : kFillers) {
+        const size_t bytes = size_t(kPixels) * f.bytes;
+        const size_t room = (bytes + page - 1) / page * page;
+        for (const bool at_end : {true, false}) {
+            void* const map = mmap(nullptr, room + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(map, MAP_FAILED);
+            auto* const first = static_cast<uint8_t*>(map) + page;
+            ASSERT_EQ(mprotect(first, room, PROT_READ | PROT_WRITE), 0);
+            buffer = at_end ? first + room - bytes : first;
+            const trifill_fn before = trifill;
+            trifill = f.fill;
+            for (const auto& t : corners) {
+                f.fill(t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, kWhite, kWhite, kWhite);
+                const flat_triangle listed{t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, 1, 2, 3};
+                trifill_list(&listed, 1);
+            }
+            trifill = before;
+            munmap(map, room + 2 * page);
+        }
+    }
+    buffer = saved;
+}
+#endif
 
 TEST_P(TorusTrifill, OddLinesAreNeverWritten)
 {
