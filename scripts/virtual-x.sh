@@ -1,8 +1,9 @@
+# shellcheck shell=bash disable=SC2034
 # A virtual X server for the scripts and the tests, on a display number the
-# server picks itself: with -displayfd, Xvfb takes the first number whose lock
-# it can create and writes it once it accepts connections. Checking for a free
-# number first and starting the server after is two steps, and two scripts
-# started at once then pick the same one. Sourced, not run.
+# server picks itself: with -displayfd, Xvfb takes the first number whose
+# sockets it can create and writes it once it accepts connections. Checking
+# for a free number first and starting the server after is two steps, and two
+# scripts started at once then pick the same one. Sourced, not run.
 
 # start_virtual_x SCREEN: starts Xvfb with screen 0 as SCREEN (W x H x DEPTH,
 # written 320x200x24) and sets virtual_x_pid and virtual_x_display (":N").

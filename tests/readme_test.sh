@@ -15,7 +15,7 @@ set -uo pipefail
 src=$(realpath "$1")
 scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-readme-XXXXXX")")
 presser=""
-# shellcheck source=../scripts/virtual-x.sh
+# shellcheck source=SCRIPTDIR/../scripts/virtual-x.sh
 source "$src/scripts/virtual-x.sh"
 cleanup() {
   [ -n "$presser" ] && kill "$presser" 2>/dev/null

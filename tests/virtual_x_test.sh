@@ -12,14 +12,14 @@ src=$(realpath "$1")
 bin=$(realpath "$2")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rt-virtual-x-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# shellcheck source=support/checks.sh
+# shellcheck source=SCRIPTDIR/support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
 
 # Two servers started together, each in a shell of its own that keeps its
 # server until told to let go.
 for i in 1 2; do
   (
-    # shellcheck source=../scripts/virtual-x.sh
+    # shellcheck source=SCRIPTDIR/../scripts/virtual-x.sh
     source "$src/scripts/virtual-x.sh"
     start_virtual_x 64x64x24 2>"$scratch/server$i.err" || exit 1
     echo "$virtual_x_display" >"$scratch/display$i"
@@ -45,7 +45,7 @@ cat "$scratch"/server*.err 2>/dev/null
 
 # A server that cannot start says so, and leaves nothing running.
 (
-  # shellcheck source=../scripts/virtual-x.sh
+  # shellcheck source=SCRIPTDIR/../scripts/virtual-x.sh
   source "$src/scripts/virtual-x.sh"
   if start_virtual_x 64x64x99 2>"$scratch/bad.err"; then exit 1; fi
   [ -z "$virtual_x_pid" ]
