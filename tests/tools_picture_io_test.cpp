@@ -112,6 +112,11 @@ const Format kFormats[] = {
               + std::string("\x08\x02\0\0\0", 5) + zeros(4);
      }},
     {"a.gif", 0xFFFF, [](int64_t w, int64_t h) { return "GIF89a" + le(w, 2) + le(h, 2) + zeros(16); }},
+    {"image.gif", 0xFFFF, [](int64_t w, int64_t h) {
+         // A 10 x 10 screen with a colour table, an extension, then an image of the size.
+         return "GIF89a" + le(10, 2) + le(10, 2) + "\x80" + zeros(2) + zeros(6) + "\x21\xf9\x04" + zeros(4) + zeros(1)
+              + "\x2c" + le(0, 4) + le(w, 2) + le(h, 2) + zeros(1) + "\x02\x02\x44\x01" + zeros(1) + "\x3b";
+     }},
     {"a.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, h) + zeros(64); }},
     {"top-down.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, -h) + zeros(64); }},
     {"a.jpg", 0xFFFF, [](int64_t w, int64_t h) {

@@ -106,11 +106,25 @@ bool bmp(const Header& h, Size& s)
     return true;
 }
 
+// The decoder makes a picture of the first image's size, which need not be
+// the screen's: the first image descriptor past the colour table and the
+// extensions, or else the screen.
 bool gif(const Header& h, Size& s)
 {
-    if (!h.starts(0, "GIF8") || !h.has(0, 10))
+    if (!h.starts(0, "GIF8") || !h.has(0, 13))
         return false;
     s = {h.le16(6), h.le16(8)};
+    size_t at = 13;
+    if (h.bytes[10] & 0x80)
+        at += size_t{3} << ((h.bytes[10] & 7) + 1);
+    while (h.has(at, 2) && h.bytes[at] == 0x21) {  // an extension: its label, then blocks up to an empty one
+        at += 2;
+        while (h.has(at, 1) && h.bytes[at] != 0)
+            at += 1 + h.bytes[at];
+        ++at;
+    }
+    if (h.has(at, 9) && h.bytes[at] == 0x2C)
+        s = {h.le16(at + 5), h.le16(at + 7)};
     return true;
 }
 
