@@ -318,8 +318,9 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
     cases.push_back({"C from-image /dev/zero S/out.png", "'/dev/zero' holds more than 64000 bytes"});
     cases.push_back({"ulimit -v 150000; exec C to-texture --crop S/big.png S/out.data", "ringtube-convert: "});
     for (const Case& c : cases) {
+        // Past each replacement: the directory's own name may end in "S".
         auto here = [&](std::string text) {
-            for (size_t at; (at = text.find("S/")) != std::string::npos;)
+            for (size_t at = 0; (at = text.find("S/", at)) != std::string::npos; at += s.string().size())
                 text.replace(at, 1, s.string());
             return text;
         };
