@@ -21,6 +21,9 @@ target_link_libraries(foundation_driver_test PRIVATE ringspin_driver)
 add_library(test_process STATIC support/process.cpp)
 target_include_directories(test_process PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(sdlspy SHARED support/sdlspy.cpp)
+add_executable(e2e_xserver_test e2e_xserver_test.cpp)
+target_link_libraries(e2e_xserver_test PRIVATE test_process GTest::gtest_main)
+gtest_discover_tests(e2e_xserver_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
 target_link_libraries(sdlspy PRIVATE PkgConfig::SDL ${CMAKE_DL_LIBS})
 
 # End-to-end tests on the real programs.
@@ -48,6 +51,11 @@ rt_e2e_test(e2e_watch_test e2e_watch_test.cpp)
 # Every command the README shows, run as a user would from a fresh copy.
 add_test(NAME readme_commands COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(readme_commands PROPERTIES LABELS e2e TIMEOUT 3600)
+
+# Virtual X servers and run-demos started at the same moment.
+add_test(NAME virtual_x_together
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/virtual_x_test.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE_DIR:ringspin>)
+set_tests_properties(virtual_x_together PROPERTIES LABELS e2e TIMEOUT 120)
 
 # The engines' choice of vector code.
 rt_unit_test(cpu_path_test cpu_path_test.cpp)

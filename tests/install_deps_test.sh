@@ -58,13 +58,14 @@ echo "pmstatus:thing:100.0:Installed thing (amd64)"
 EOF
 chmod +x "$bin"/dpkg-query "$bin"/id "$bin"/apt-get
 
-# run NAME VAR=VALUE...: install-deps --demos with the stand-ins; each output
-# line stamped with the seconds since the start.
+# run NAME VAR=VALUE...: install-deps with the stand-ins, given $option
+# (--demos unless set).
+option=--demos
 run() {
   local name=$1; shift
   : >"$scratch/calls"
   env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" "$@" \
-    bash "$src/scripts/install-deps" --demos >"$scratch/$name.out" 2>&1
+    bash "$src/scripts/install-deps" "$option" >"$scratch/$name.out" 2>&1
   echo $? >"$scratch/$name.status"
 }
 status() { cat "$scratch/$1.status"; }
@@ -111,5 +112,14 @@ run failed FAKE_MISSING="cmake" FAKE_APT_FAIL=1
 check "failed apt-get: status 1" [ "$(status failed)" = 1 ]
 check "failed apt-get: says so" grep -q "apt-get install failed; its last lines" "$scratch/failed.out"
 check "failed apt-get: shows apt-get's error" grep -q "E: Sub-process /usr/bin/dpkg returned an error code" "$scratch/failed.out"
+
+# What scripts/screenshots needs: the demos' build, the test spy's library and
+# runtime, python3 for scripts/frames-to-png and ImageMagick's convert.
+option=--pictures
+run pictures FAKE_MISSING="cmake libgtest-dev libsdl1.2-compat python3 imagemagick"
+for package in cmake libgtest-dev libsdl1.2-compat python3 imagemagick; do
+  check "--pictures installs $package" grep -q "apt-get .* install .*\b$package\b" "$scratch/calls"
+done
+check "scripts/screenshots installs what it needs" grep -qx 'scripts/install-deps --pictures' "$src/scripts/screenshots"
 
 finish

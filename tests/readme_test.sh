@@ -14,11 +14,12 @@ set -uo pipefail
 
 src=$(realpath "$1")
 scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-readme-XXXXXX")")
-server=""
 presser=""
+# shellcheck source=SCRIPTDIR/../scripts/virtual-x.sh
+source "$src/scripts/virtual-x.sh"
 cleanup() {
   [ -n "$presser" ] && kill "$presser" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  stop_virtual_x
   wait 2>/dev/null
   rm -rf "$scratch"
 }
@@ -38,17 +39,12 @@ printf '%s' "$files" | tr '\036' '\0' | tar -C "$src" --null -T - -cf - | tar -C
 [ -f "$tree/README.md" ] || { echo "no README.md in $src"; exit 1; }
 # One build for all: the README's commands still configure and build each
 # directory they name, and find the work of the ones before them done.
-for dir in build-release build-bench build-fps; do
+for dir in build-release build-bench build-fps build-pacing; do
   ln -s build "$tree/$dir"
 done
 
-for n in $(seq 161 220); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-server=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_virtual_x 1024x768x24 || exit 1
+export DISPLAY=$virtual_x_display
 ( while sleep 1.5; do xdotool mousemove 5 5 key space >/dev/null 2>&1; done ) &
 presser=$!
 
@@ -59,7 +55,7 @@ export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
   GIT_CONFIG_VALUE_0="https://ringtube.example.org/ringtube.git"
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
-export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1
+export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1 MEASURE_PACING_SECONDS=1
 export BENCH_WEB_QUICK=1
 
 # The page's server runs until stopped: it must print the address to open

@@ -17,6 +17,7 @@ add_executable(tools_convert_test tools_convert_test.cpp)
 target_link_libraries(tools_convert_test PRIVATE GTest::gtest_main picture_io default_data test_process PkgConfig::SDL)
 target_compile_definitions(tools_convert_test PRIVATE
   RT_CONVERT="$<TARGET_FILE:ringtube-convert>"
-  RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-convert>")
+  RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-convert>"
+  RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 add_dependencies(tools_convert_test ringtube-convert data_files)
 gtest_discover_tests(tools_convert_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)

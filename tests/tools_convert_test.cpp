@@ -314,12 +314,13 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
         cases.push_back({"C to-texture S/" + name + " S/out.data", "S/" + name});
     }
     cases.push_back({"C to-image S/huge.png S/out.raw", "16383 x 65535 pixels, more than"});
-    cases.push_back({"C to-image S/wide.png S/out.raw", "2147483647 x 1 pixels, more than"});
+    cases.push_back({"C to-image S/wide.png S/out.raw", "2147483648 x 1 pixels, more than"});
     cases.push_back({"C from-image /dev/zero S/out.png", "'/dev/zero' holds more than 64000 bytes"});
     cases.push_back({"ulimit -v 150000; exec C to-texture --crop S/big.png S/out.data", "ringtube-convert: "});
     for (const Case& c : cases) {
+        // Past each replacement: the directory's own name may end in "S".
         auto here = [&](std::string text) {
-            for (size_t at; (at = text.find("S/")) != std::string::npos;)
+            for (size_t at = 0; (at = text.find("S/", at)) != std::string::npos; at += s.string().size())
                 text.replace(at, 1, s.string());
             return text;
         };
@@ -329,6 +330,48 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
         EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(s / "out.data") || fs::exists(s / "out.raw") || fs::exists(s / "out.png"));
     }
+}
+
+// The limit at its edge, 8192 pixels each way, in the check, the message, the
+// help and the manual alike.
+TEST(tools_convert, SizeLimitAtItsEdge)
+{
+    const fs::path s = scratch("edge");
+    std::string error;
+    ASSERT_TRUE(save_png((s / "8192x8192.png").string(), Picture(8192, 8192, Rgb8{0, 0, 255}), error)) << error;
+    for (const auto& [w, h] : {std::pair{8192u, 8193u}, {8193u, 1u}, {1u, 8193u}})
+        std::ofstream(s / (std::to_string(w) + "x" + std::to_string(h) + ".png"), std::ios::binary)
+            << png_declaring(w, h);
+    struct Case {
+        const char* picture;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"8192x8192", 0, ""},
+        {"8192x8193", 1, "8192 x 8193 pixels, more than the 8192 x 8192 this converter takes\n"},
+        {"8193x1", 1, "8193 x 1 pixels, more than the 8192 x 8192 this converter takes\n"},
+        {"1x8193", 1, "1 x 8193 pixels, more than the 8192 x 8192 this converter takes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string in = (s / (std::string(c.picture) + ".png")).string();
+        const std::string out = (s / "out.data").string();
+        const run_result r = convert({"to-texture", in, out});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "ringtube-convert: cannot read picture '" + in + "': " + c.err);
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+        if (c.status == 0) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(read_file(out, bytes, error)) << error;
+            EXPECT_EQ(bytes, encode_picture(kTextureFormat, Picture(128, 128, Rgb8{0, 0, 255})));  // all of it read
+        }
+        fs::remove(out);
+    }
+    const run_result help = convert({"--help"});
+    EXPECT_NE(help.out.find("Pictures wider or higher than 8192 pixels are refused."), std::string::npos) << help.out;
+    EXPECT_NE(slurp(fs::path(RT_DOCS_DIR) / "ringtube-convert.1").find("wider or higher than 8192\\~pixels"),
+              std::string::npos);
 }
 
 // Output and input naming one file, through the same name or a link: refused,
@@ -357,6 +400,46 @@ TEST(tools_convert, OutputThatIsTheInputIsRefused)
         EXPECT_EQ(slurp(s / "t.data"), texture);
         EXPECT_EQ(slurp(s / "in.png"), picture);
     }
+}
+
+// Someone else's read-only file in a directory the user may write: renaming
+// over it would work, writing it would not, so it is refused and left alone.
+// The super-user may write any file, so under root the converter runs as
+// nobody; and root's replace of nobody's file keeps it nobody's.
+TEST(tools_convert, ReplaceRespectsTheFileItReplaces)
+{
+    const fs::path s = scratch("others");
+    chmod(s.parent_path().c_str(), 0755);
+    chmod(s.c_str(), 0777);
+    std::string error;
+    ASSERT_TRUE(save_png((s / "in.png").string(), Picture(10, 10, Rgb8{9, 9, 9}), error)) << error;
+    chmod((s / "in.png").c_str(), 0644);
+    const fs::path raw = s / "image.raw";
+    std::ofstream(raw) << "the old contents";
+    chmod(raw.c_str(), 0444);
+
+    const bool root = geteuid() == 0;
+    std::vector<std::string> argv = {RT_CONVERT, "to-image", (s / "in.png").string(), raw.string()};
+    if (root)
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    const run_result r = run(argv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ringtube-convert: cannot write '" + raw.string() + "': Permission denied\n");
+    EXPECT_EQ(slurp(raw), "the old contents");
+    EXPECT_EQ(listing(s), (std::set<std::string>{"in.png", "image.raw"}));
+    if (!root)
+        return;
+
+    ASSERT_EQ(chown(raw.c_str(), 65534, 65534), 0);
+    chmod(raw.c_str(), 0600);
+    const run_result replaced = convert({"to-image", (s / "in.png").string(), raw.string()});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    struct stat st {};
+    ASSERT_EQ(stat(raw.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fs::file_size(raw), byte_size(kImageFormat));
 }
 
 TEST(tools_convert, HelpThatCannotBeWrittenIsAnError)

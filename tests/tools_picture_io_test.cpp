@@ -1,11 +1,13 @@
 // Tests of picture reading (SDL_image) and PNG writing (libpng) for the converter.
 #include "picture_io.h"
+#include "picture_size.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,162 @@ TEST(tools_picture_io, FailedPngWriteLeavesNothing)
     EXPECT_FALSE(save_png(path, Picture(4, 4), error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Little- and big-endian fields, and a run of zero bytes.
+std::string le(uint64_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+std::string be(uint64_t v, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+std::string zeros(size_t n) { return std::string(n, '\0'); }
+
+// The header of a picture declaring w x h pixels in each format SDL_image
+// reads, with a few bytes of data or none: enough for its decoder to start.
+struct Format {
+    const char* file;
+    int64_t most;  // the largest size the header can hold
+    std::function<std::string(int64_t, int64_t)> header;
+};
+
+std::string bitmap_info(int64_t w, int64_t h)
+{
+    return le(40, 4) + le(static_cast<uint64_t>(w), 4) + le(static_cast<uint64_t>(h), 4) + le(1, 2) + le(32, 2) + zeros(24);
+}
+
+std::string icon(int type, int64_t w, int64_t h)
+{
+    // One entry; its bitmap header holds the mask's lines too, twice the height.
+    return le(0, 2) + le(static_cast<uint64_t>(type), 2) + le(1, 2) + zeros(4) + le(1, 2) + le(32, 2) + le(104, 4)
+         + le(22, 4) + bitmap_info(w, 2 * h) + zeros(64);
+}
+
+const Format kFormats[] = {
+    {"a.png", 0xFFFFFFFF, [](int64_t w, int64_t h) {
+         return std::string("\x89PNG\r\n\x1a\n", 8) + be(13, 4) + "IHDR" + be(w, 4) + be(h, 4)
+              + std::string("\x08\x02\0\0\0", 5) + zeros(4);
+     }},
+    {"a.gif", 0xFFFF, [](int64_t w, int64_t h) { return "GIF89a" + le(w, 2) + le(h, 2) + zeros(16); }},
+    {"image.gif", 0xFFFF, [](int64_t w, int64_t h) {
+         // A 10 x 10 screen with a colour table, an extension, then an image of the size.
+         return "GIF89a" + le(10, 2) + le(10, 2) + "\x80" + zeros(2) + zeros(6) + "\x21\xf9\x04" + zeros(4) + zeros(1)
+              + "\x2c" + le(0, 4) + le(w, 2) + le(h, 2) + zeros(1) + "\x02\x02\x44\x01" + zeros(1) + "\x3b";
+     }},
+    {"a.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, h) + zeros(64); }},
+    {"top-down.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, -h) + zeros(64); }},
+    {"a.jpg", 0xFFFF, [](int64_t w, int64_t h) {
+         return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) + "JFIF" + zeros(10)
+              + std::string("\xFF\xC0", 2) + be(17, 2) + "\x08" + be(h, 2) + be(w, 2) + zeros(10)
+              + std::string("\xFF\xDA", 2) + be(8, 2) + zeros(6) + std::string("\xFF\xD9", 2);
+     }},
+    {"a.ico", 0x7FFFFFFF, [](int64_t w, int64_t h) { return icon(1, w, h); }},
+    {"a.cur", 0x7FFFFFFF, [](int64_t w, int64_t h) { return icon(2, w, h); }},
+    {"a.lbm", 0xFFFF, [](int64_t w, int64_t h) {
+         const std::string bmhd = be(w, 2) + be(h, 2) + zeros(4) + "\x08" + zeros(3) + zeros(2) + "\x0a\x0b"
+                                + be(w, 2) + be(h, 2);
+         const std::string body = "ILBM" + std::string("BMHD") + be(bmhd.size(), 4) + bmhd + "BODY" + be(4, 4) + zeros(4);
+         return "FORM" + be(body.size(), 4) + body;
+     }},
+    {"a.pcx", 0x10000, [](int64_t w, int64_t h) {
+         return std::string("\x0a\x05\x01\x08", 4) + le(0, 2) + le(0, 2) + le(w - 1, 2) + le(h - 1, 2) + zeros(53)
+              + "\x01" + le((w + 1) & 0xFFFE, 2) + le(1, 2) + zeros(58) + zeros(64);
+     }},
+    {"a.pbm", 0xFFFFFFF, [](int64_t w, int64_t h) { return "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n" + zeros(64); }},
+    {"a.pgm", 0xFFFFFFF, [](int64_t w, int64_t h) {
+         return "P5\n# a comment\n" + std::to_string(w) + "\n" + std::to_string(h) + " 255\n" + zeros(64);
+     }},
+    {"a.ppm", 0xFFFFFFF, [](int64_t w, int64_t h) { return "P6 " + std::to_string(w) + " " + std::to_string(h) + " 255\n" + zeros(64); }},
+    {"a.tif", 0xFFFFFFFF, [](int64_t w, int64_t h) {
+         // Width a long, length a short when it fits.
+         const bool short_length = h <= 0xFFFF;
+         std::string ifd = le(4, 2) + le(256, 2) + le(4, 2) + le(1, 4) + le(w, 4) + le(257, 2)
+                         + le(short_length ? 3 : 4, 2) + le(1, 4) + le(h, 4) + le(258, 2) + le(3, 2) + le(1, 4) + le(8, 4)
+                         + le(262, 2) + le(3, 2) + le(1, 4) + le(1, 4) + le(0, 4);
+         return "II*" + zeros(1) + le(8, 4) + ifd + zeros(16);
+     }},
+    {"a.xcf", 0xFFFFFFFF, [](int64_t w, int64_t h) { return "gimp xcf file" + zeros(1) + be(w, 4) + be(h, 4) + zeros(64); }},
+    {"a.xpm", 0xFFFFFFF, [](int64_t w, int64_t h) {
+         return "/* XPM */\nstatic char * x[] = {\n\"" + std::to_string(w) + " " + std::to_string(h)
+              + " 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+     }},
+    {"a.xv", 0xFFFFFFF, [](int64_t w, int64_t h) {
+         return "P7 332\n#XVVERSION:\n#END_OF_COMMENTS\n" + std::to_string(w) + " " + std::to_string(h) + " 255\n" + zeros(64);
+     }},
+    {"a.webp", 0x3FFF, [](int64_t w, int64_t h) {
+         const std::string vp8 = "\x10\x02" + zeros(1) + "\x9d\x01\x2a" + le(w, 2) + le(h, 2) + zeros(16);
+         return "RIFF" + le(12 + vp8.size(), 4) + "WEBPVP8 " + le(vp8.size(), 4) + vp8;
+     }},
+    {"a.tga", 0xFFFF, [](int64_t w, int64_t h) { return zeros(2) + "\x02" + zeros(9) + le(w, 2) + le(h, 2) + "\x18" + zeros(1) + zeros(64); }},
+    {"named.TGA", 0xFFFF, [](int64_t w, int64_t h) { return zeros(2) + "\x02" + zeros(9) + le(w, 2) + le(h, 2) + "\x18" + zeros(1) + zeros(64); }},
+};
+
+// Every format's declared size is read from its header, and a picture past
+// the limit is refused with its size before its decoder allocates for it
+// (where decoders said "Out of memory" or crashed); one at the limit is not
+// past it.
+TEST(tools_picture_io, DeclaredSizesAgainstTheLimitTable)
+{
+    const fs::path dir = fresh_dir("declared");
+    constexpr int64_t kSide = 8192;  // written out: the rows stay where they are if the limit moves
+    for (const Format& f : kFormats) {
+        const int64_t huge = std::min<int64_t>(f.most, 60000);
+        const std::pair<int64_t, int64_t> sizes[] = {{huge, huge}, {kSide + 1, 1}, {1, kSide + 1}, {kSide, kSide + 1},
+                                                     {kSide, kSide}};
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::string(f.file) + " declaring " + std::to_string(w) + " x " + std::to_string(h));
+            const std::string path = (dir / f.file).string();
+            std::ofstream(path, std::ios::binary) << f.header(w, h);
+            int64_t width = 0, height = 0;
+            EXPECT_TRUE(declared_size(path, width, height));
+            EXPECT_EQ(width, w);
+            EXPECT_EQ(height, h);
+            if (!too_large(w, h))
+                continue;  // read whole by the converter's own test, where the data is real
+            Picture p;
+            std::string error;
+            EXPECT_FALSE(load_picture(path, p, error));
+            EXPECT_EQ(error, "cannot read picture '" + path + "': " + std::to_string(w) + " x " + std::to_string(h)
+                                 + " pixels, more than the 8192 x 8192 this converter takes");
+        }
+    }
+}
+
+// Files with no size to read: other formats, and headers cut short.
+TEST(tools_picture_io, NoDeclaredSizeTable)
+{
+    const fs::path dir = fresh_dir("undeclared");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"notes.txt", "a shopping list, not a picture\n"},
+        {"empty.png", ""},
+        {"cut.png", std::string("\x89PNG\r\n\x1a\n", 8) + be(13, 4) + "IHDR" + be(10, 4)},
+        {"cut.pgm", "P5\n# only a comment"},
+        {"cut.xpm", "/* XPM */\nstatic char * x[] = {\n"},
+        {"cut.bmp", "BM" + zeros(20)},
+        {"far.tif", "II*" + zeros(1) + le(1u << 30, 4)},
+        {"far.ico", le(0, 2) + le(1, 2) + le(1, 2) + zeros(8) + le(1u << 30, 4)},
+        {"no-bmhd.lbm", "FORMxxxxILBMBODY" + be(4, 4) + zeros(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        int64_t width = -7, height = -7;
+        EXPECT_FALSE(declared_size(path, width, height));
+        EXPECT_EQ(width, -7);
+    }
 }
 
 }  // namespace

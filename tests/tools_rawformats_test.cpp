@@ -172,6 +172,48 @@ TEST(tools_rawformats, AtomicWriteReplacesTheFileWhole)
     EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_read, fs::perms::none);
 }
 
+// What a replace keeps: the old file's permissions, and a symbolic link,
+// written through to the file it points to.
+TEST(tools_rawformats, AtomicWriteReplacesTheFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;       // of the file replaced
+        bool through_link;  // written through a symbolic link in another directory
+    };
+    const Case cases[] = {
+        {"private file", 0600, false},
+        {"group may read", 0640, false},
+        {"everyone may read", 0644, false},
+        {"executable", 0750, false},
+        {"private file through a link", 0600, true},
+        {"readable file through a link", 0644, true},
+    };
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fresh_dir("keep");
+        fs::create_directory(dir / "real");
+        const fs::path file = dir / "real" / "texture.data";
+        std::ofstream(file) << "old";
+        chmod(file.c_str(), c.mode);
+        const fs::path written = c.through_link ? dir / "link.data" : file;
+        if (c.through_link)
+            fs::create_symlink("real/texture.data", written);
+        std::string error;
+        ASSERT_TRUE(write_file_atomically(written.string(), {1, 2, 3}, error)) << error;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(read_file(file.string(), back, error)) << error;
+        EXPECT_EQ(back, (std::vector<uint8_t>{1, 2, 3}));
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(fs::is_symlink(written), c.through_link);
+        EXPECT_EQ(entries(dir / "real"), 1u);  // no temporary left beside it
+    }
+    umask(mask);
+}
+
 TEST(tools_rawformats, AtomicWriteFailuresTable)
 {
     const fs::path dir = fresh_dir("fail");
@@ -186,11 +228,21 @@ TEST(tools_rawformats, AtomicWriteFailuresTable)
         std::string path;
         bool applies;
     };
+    // A read-only file, and links to nothing and to what cannot be replaced.
+    std::ofstream(dir / "read-only") << "x";
+    chmod((dir / "read-only").c_str(), 0444);
+    fs::create_symlink("missing", dir / "dangling");
+    fs::create_symlink("locked", dir / "to-a-directory");
+    ASSERT_TRUE(make_special_file((dir / "fifo").string(), special_file::fifo));
     const Case cases[] = {
         {"missing directory", (dir / "nowhere" / "out.raw").string(), true},
         {"parent is a file", (dir / "plain-file" / "out.raw").string(), true},
         {"read-only directory", (locked / "out.raw").string(), locked_really},
         {"target is a directory", locked.string(), true},
+        {"target is read-only", (dir / "read-only").string(), locked_really},
+        {"link to nothing", (dir / "dangling").string(), true},
+        {"link to a directory", (dir / "to-a-directory").string(), true},
+        {"target is a named pipe", (dir / "fifo").string(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +252,10 @@ TEST(tools_rawformats, AtomicWriteFailuresTable)
         EXPECT_FALSE(write_file_atomically(c.path, {1, 2, 3}, error));
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
     }
-    EXPECT_EQ(entries(dir), 2u);
+    EXPECT_EQ(entries(dir), 6u);  // nothing made, nothing replaced
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(fs::file_size(dir / "read-only"), 1u);
     EXPECT_EQ(entries(locked), 0u);
     chmod(locked.c_str(), 0755);
 }

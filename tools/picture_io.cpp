@@ -1,5 +1,6 @@
 // Picture files in and out: SDL_image for reading, libpng's simplified API for writing.
 #include "picture_io.h"
+#include "picture_size.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -51,76 +52,14 @@ uint8_t over_black(Uint8 channel, Uint8 alpha)
     return static_cast<uint8_t>((channel * alpha + kOpaque / 2) / kOpaque);
 }
 
-// The largest picture taken, 8192 x 8192 pixels or as many in another shape:
-// its decoded surface is 256 MB at most.
-constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
 // What the decoder may take in all, past which its allocations fail.
 constexpr rlim_t kDecoderMemory = rlim_t{2} << 30;
-constexpr size_t kHeaderBytes = 1 << 18;  // enough for the sizes of PNG, GIF, BMP and JPEG
 constexpr char kPictureTag = 'P';
 constexpr char kErrorTag = 'E';
 
 bool size_accepted(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width * height <= kMaxPixels;
-}
-
-std::string too_large(int64_t width, int64_t height)
-{
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-           std::to_string(kMaxPixels) + " (8192 x 8192) this converter takes";
-}
-
-uint32_t be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
-uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
-uint32_t le16(const uint8_t* p) { return uint32_t{p[1]} << 8 | p[0]; }
-uint32_t le32(const uint8_t* p) { return le16(p + 2) << 16 | le16(p); }
-
-// The size a PNG, GIF, BMP or JPEG file declares in its header, read before
-// any decoder allocates for it. False for other formats and short headers.
-bool declared_size(const std::string& path, int& width, int& height)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    std::vector<uint8_t> head(kHeaderBytes);
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
-    const uint8_t* h = head.data();
-    const size_t n = head.size();
-    int64_t w = -1, d = -1;
-    if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
-        w = be32(h + 16);
-        d = be32(h + 20);
-    } else if (n >= 10 && std::memcmp(h, "GIF8", 4) == 0) {
-        w = le16(h + 6);
-        d = le16(h + 8);
-    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
-        w = static_cast<int32_t>(le32(h + 18));
-        d = static_cast<int32_t>(le32(h + 22));
-        d = d < 0 ? -d : d;  // a negative height is a top-down picture
-    } else if (n >= 4 && h[0] == 0xFF && h[1] == 0xD8) {
-        // Segments up to the first start of frame (0xC0 to 0xCF but for the
-        // tables 0xC4, 0xC8 and 0xCC): length, precision, height, width.
-        for (size_t at = 2; at + 9 <= n && h[at] == 0xFF;) {
-            const uint8_t marker = h[at + 1];
-            if (marker == 0xFF) {
-                ++at;
-                continue;
-            }
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-                d = be16(h + at + 5);
-                w = be16(h + at + 7);
-                break;
-            }
-            at += 2 + be16(h + at + 2);
-        }
-    }
-    if (w < 0 || d < 0)
-        return false;
-    width = static_cast<int>(std::min<int64_t>(w, INT32_MAX));
-    height = static_cast<int>(std::min<int64_t>(d, INT32_MAX));
-    return true;
+    return width > 0 && height > 0 && !too_large(width, height);
 }
 
 // Moves size bytes through a read or a write that may do part of them at a
@@ -173,7 +112,7 @@ bool read_all(int fd, void* data, size_t size)
         child_fails(fd, IMG_GetError());
     if (!size_accepted(surface->w, surface->h))
         child_fails(fd, surface->w <= 0 || surface->h <= 0 ? "empty or unusable picture"
-                                                         : too_large(surface->w, surface->h));
+                                                         : too_large_message(surface->w, surface->h));
     if (SDL_LockSurface(surface) != 0)
         child_fails(fd, "empty or unusable picture");
     const int32_t size[2] = {surface->w, surface->h};
@@ -218,9 +157,9 @@ bool receive_picture(int fd, Picture& picture, std::string& message)
 bool load_picture(const std::string& path, Picture& picture, std::string& error)
 {
     const std::string failed = "cannot read picture '" + path + "': ";
-    int width = 0, height = 0;
-    if (declared_size(path, width, height) && !size_accepted(width, height)) {
-        error = failed + too_large(width, height);
+    int64_t width = 0, height = 0;
+    if (declared_size(path, width, height) && too_large(width, height)) {
+        error = failed + too_large_message(width, height);
         return false;
     }
     int channel[2];

@@ -2,6 +2,7 @@
 // and writes the default files.
 #include "default_data.h"
 #include "picture_io.h"
+#include "picture_size.h"
 #include "rawformats.h"
 #include "resample.h"
 
@@ -47,12 +48,23 @@ constexpr const char* kUsage =
     "translucent pixels are laid over black. image.raw stores each 16-bit word most\n"
     "significant byte first, texture.data least significant byte first; neither has\n"
     "a header. PNG output widens 5-6-5 colours to the full 0-255 range.\n"
+    "\n";
+// Then the limit, and the rest.
+constexpr const char* kUsageEnd =
+    " pixels are refused.\n"
     "\n"
-    "Pictures of more than 8192 x 8192 pixels (or as many in another shape) are\n"
-    "refused. Every output is written to a temporary file beside it and renamed\n"
-    "into place, so a failed run leaves no partial file; an output that is the\n"
-    "input is refused, and a run that succeeds says what it wrote. Exit status:\n"
+    "Every output is written to a temporary file beside it and renamed into place,\n"
+    "so a failed run leaves no partial file. A file it replaces keeps its\n"
+    "permissions, owner and group; an output that is a symbolic link is written\n"
+    "through (the file it points to is replaced, the link stays). An output that\n"
+    "is not a regular file or that you may not write, and an output that is the\n"
+    "input, are refused. A run that succeeds says what it wrote. Exit status:\n"
     "0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n";
+
+std::string usage_text()
+{
+    return kUsage + ("Pictures wider or higher than " + std::to_string(kMaxPictureSide)) + kUsageEnd;
+}
 
 // How a raw format's picture is seen on screen, for --crop, and which demo
 // reads it, for the closing message.
@@ -174,7 +186,7 @@ int run(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage_text().c_str(), stdout);
             errno = 0;
             if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
                 return fail(std::string("cannot write the help text to standard output: ")

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -126,13 +127,70 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
     return !failed;
 }
 
+namespace {
+
+// What replacing `path` takes: the file to replace (the one a symbolic link
+// points to) and, for an existing file, its status. False with a message for
+// an output that may not be replaced.
+bool replace_target(const std::string& path, std::string& target, struct stat& old, bool& exists,
+                    std::string& error)
+{
+    target = path;
+    exists = false;
+    if (lstat(path.c_str(), &old) != 0)
+        return true;  // a new file; its directory may be missing, which writing says
+    if (S_ISLNK(old.st_mode)) {
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) {
+            error = system_error("cannot write through the symbolic link", path);
+            return false;
+        }
+        target = real;
+        std::free(real);
+        if (stat(target.c_str(), &old) != 0) {
+            error = system_error("cannot write", path);
+            return false;
+        }
+    }
+    if (!S_ISREG(old.st_mode)) {
+        error = "cannot write '" + path + "': it exists and is not a regular file";
+        return false;
+    }
+    // Renaming needs only the directory: the file itself must be writable
+    // too, as it would be for writing in place.
+    if (access(target.c_str(), W_OK) != 0) {
+        error = system_error("cannot write", path);
+        return false;
+    }
+    exists = true;
+    return true;
+}
+
+// The new file takes the old one's permissions, owner and group.
+bool same_status(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return fchmod(fd, old.st_mode & 0777) == 0;
+}
+
+}  // namespace
+
 bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
                            std::string& error)
 {
+    std::string target;
+    struct stat old {};
+    bool exists = false;
+    if (!replace_target(path, target, old, exists, error))
+        return false;
     // The temporary sits next to the target so that rename stays within one file system.
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = dir + "." + base + ".tmp-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -144,24 +202,26 @@ bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     }
     temp = name.data();
 
-    bool ok = fchmod(fd, new_file_mode()) == 0;
+    bool ok = exists ? same_status(fd, old) : fchmod(fd, new_file_mode()) == 0;
+    if (!ok)
+        error = system_error("cannot give the new file the owner and permissions of", path);
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            error = system_error("cannot write", path);
             ok = false;
-        else
+        } else {
             done += static_cast<size_t>(n);
+        }
     }
-    if (!ok)
-        error = system_error("cannot write", path);
     if (close(fd) != 0 && ok) {
         error = system_error("cannot write", path);
         ok = false;
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
         error = system_error("cannot write", path);
         ok = false;
     }

@@ -79,7 +79,11 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
                size_t most = SIZE_MAX);
 
 // Writes to a temporary file in the same directory and renames it over
-// `path`, so a failed write never leaves a half-written file behind.
-// On failure returns false and says why in `error`; the temporary is gone.
+// `path`, so a failed write never leaves a half-written file behind. An
+// existing file is replaced as it was: with its permissions, owner and group,
+// and through a symbolic link (the link stays, the file it points to is
+// replaced); one that is not a regular file, or that the user may not write,
+// is refused. On failure returns false and says why in `error`; the
+// temporary is gone.
 bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
                            std::string& error);

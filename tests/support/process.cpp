@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -180,27 +181,46 @@ run_result run(const std::vector<std::string>& argv, const env_changes& env,
 
 xserver::xserver(int depth, int w, int h)
 {
-    // A display number of our own: from the process id, so parallel tests differ.
-    for (int attempt = 0; attempt < 20 && !ok_; ++attempt) {
-        const int n = 100 + (getpid() * 7 + attempt * 13) % 800;
-        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
-            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+    // The server picks a free display itself (-displayfd) and writes its
+    // number once it accepts connections: checking for a free number first
+    // and starting the server after is two steps that another test, script
+    // or user can come between.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    const int inherited = fcntl(ready[1], F_DUPFD, 3);  // without close-on-exec: the server's end
+    close(ready[1]);
+    if (inherited < 0) {
+        close(ready[0]);
+        return;
+    }
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(depth);
+    server_ = std::make_unique<child>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(inherited), "-screen", "0",
+                                 screen, "-noreset", "-nolisten", "tcp"},
+        env_changes{}, "");
+    close(inherited);
+
+    // The number and a newline, or the end of the pipe if the server fails.
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
             continue;
-        display_ = ":" + std::to_string(n);
-        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(depth);
-        server_ = std::make_unique<child>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", screen, "-noreset",
-                                     "-nolisten", "tcp"},
-            env_changes{}, "");
-        for (int i = 0; i < 200 && server_->running(); ++i) {
-            if (client({"/usr/bin/xdpyinfo"}).status == 0) {
-                ok_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(25ms);
-        }
-        if (!ok_)
-            server_.reset();
+        char text[16];
+        const ssize_t n = read(ready[0], text, sizeof text);
+        if (n <= 0)
+            break;
+        number.append(text, static_cast<size_t>(n));
+    }
+    close(ready[0]);
+    if (number.size() > 1 && number.find_first_not_of("0123456789") == number.size() - 1 &&
+        number.back() == '\n' && server_->running()) {
+        display_ = ":" + number.substr(0, number.size() - 1);
+        ok_ = true;
+    } else {
+        server_.reset();
     }
 }
 
