@@ -66,8 +66,9 @@ async function launch(extraFlags = []) {
 
   const browser = {
     errors,
-    // A DevTools call on the page.
+    // A DevTools call on the page, or on the browser.
     call: page,
+    callBrowser: (method, params) => send(method, params),
     async open(url) {
       await page('Page.navigate', { url });
     },
