@@ -8,9 +8,10 @@
 // run's report, ringtubeScale the device pixels per demo pixel.
 'use strict';
 
+// factory: the name of the function that ringspin.js or tubewarp.js defines.
 const demos = {
-  ringspin: { factory: ringspin_module, width: 320, height: 200, files: null },
-  tubewarp: { factory: tubewarp_module, width: 256, height: 257, files: null },
+  ringspin: { factory: 'ringspin_module', width: 320, height: 200, files: null },
+  tubewarp: { factory: 'tubewarp_module', width: 256, height: 257, files: null },
 };
 const kDefaultFps = 60;
 const kMostFps = 1000;
@@ -94,14 +95,15 @@ async function pageFile(name) {
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     return bytes.buffer;
   }
+  // A page opened from disk may not read its own files.
+  if (window.location.protocol === 'file:')
+    throw new Error(`the browser does not let a page opened from disk read ${name}. Open ringtube.html, ` +
+                    'the single-file page, instead, or serve this directory with scripts/serve-web.');
   let response;
   try {
     response = await fetch(name);
   } catch (error) {
-    throw new Error(window.location.protocol === 'file:'
-      ? `the browser does not let a page opened from disk read ${name}. Open ringtube.html, ` +
-        'the single-file page, instead, or serve this directory with scripts/serve-web.'
-      : `${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
+    throw new Error(`${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
   }
   if (!response.ok)
     throw new Error(`${name} could not be downloaded (HTTP ${response.status} ${response.statusText}). ` +
@@ -262,7 +264,10 @@ function start(name) {
     if (event.button === 0) endRun(run);
   });
 
-  demoFiles(name).then((files) => {
+  const factory = window[demo.factory];
+  const loading = typeof factory === 'function' ? demoFiles(name)
+    : Promise.reject(new Error(`${name}.js did not load. Rebuild the page with scripts/build-web and reload.`));
+  loading.then((files) => {
     if (run.done) return;  // ended before it could start
     // The object handed to the factory is the module itself: the page sets
     // ringtubeKey on it, the canvas layer reads it and calls the hooks.
@@ -282,7 +287,7 @@ function start(name) {
       onExit: () => finish(run, lines),
       onAbort: (what) => { lines.push('Aborted: ' + what); finish(run, lines); },
     };
-    demo.factory(run.module);
+    factory(run.module);
   }, (error) => failed(run, error.message));
   // Until the files are in, a key or End run only marks the run as ended.
   run.module = { ringtubeKey: false };
