@@ -4,7 +4,8 @@
 // largest that fits), and when a run ends (a tap on a phone, a key
 // elsewhere) its report and "Run again" are in view without scrolling.
 // Usage: node page_layout_test.js PAGE_DIR [SCREENSHOT_DIR]
-// With SCREENSHOT_DIR it saves the layouts the README shows.
+// Full screen shows the picture alone at the largest whole scale that fits
+// the screen. With SCREENSHOT_DIR it saves the layouts the README shows.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -38,7 +39,9 @@ async function checkWindow(browser, base, [label, width, height, ratio, phone]) 
   await browser.setViewport(width, height, ratio, phone);
   for (const [name, [w, h]] of Object.entries(demos)) {
     await browser.open(`${base}/?demo=${name}`);
-    await browser.waitFor('window.ringtubeFrame > 5', 30000);
+    // A picture worth showing for the README: some seconds into the flight.
+    const shot = shotDir && shots[label] && name === 'tubewarp';
+    await browser.waitFor(`window.ringtubeFrame > ${shot ? 300 : 5}`, 30000);
     const got = await browser.evaluate(`(() => {
       const r = document.querySelector('#stage canvas').getBoundingClientRect();
       return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
@@ -71,10 +74,35 @@ async function checkWindow(browser, base, [label, width, height, ratio, phone]) 
       assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= height + kSlack && box.right <= width + kSlack &&
                 box.bottom > box.top, `${label}, ${name}: #${id} out of view: ${JSON.stringify(box)}`);
     }
-    if (shotDir && shots[label] && name === 'tubewarp')
+    if (shot)
       await browser.capture(path.join(shotDir, `${shots[label]}.png`));
     console.log(`ok - ${label}, ${name}: ${Math.round(scale)} device pixels a demo pixel, the report in view`);
   }
+}
+
+// In a 1920 x 1060 window tubewarp under the controls is 3 device pixels a
+// demo pixel; on the whole screen, 4.
+async function checkFullScreen(browser, base) {
+  await browser.setViewport(1920, 1060, 1, false);
+  await browser.open(`${base}/?demo=tubewarp`);
+  await browser.waitFor('window.ringtubeFrame > 5 && window.ringtubeScale === 3', 30000);
+  const [x, y] = await browser.evaluate(`(() => {
+    const r = document.getElementById('fullscreen').getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+  await browser.click(x, y);
+  await browser.waitFor("document.fullscreenElement === document.getElementById('stage')", 5000);
+  if (shotDir) await browser.waitFor('window.ringtubeFrame > 300', 30000);
+  await browser.waitFor('window.ringtubeScale === 4', 5000);
+  const box = await browser.evaluate(`(() => {
+    const r = document.querySelector('#stage canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, innerWidth, innerHeight };
+  })()`);
+  assert.ok(box.left >= 0 && box.top >= 0 && box.right <= box.innerWidth && box.bottom <= box.innerHeight,
+    `full screen: the picture does not fit: ${JSON.stringify(box)}`);
+  if (shotDir) await browser.capture(path.join(shotDir, 'web-fullscreen.png'));
+  await browser.evaluate('document.exitFullscreen()');
+  console.log('ok - full screen: tubewarp from 3 to 4 device pixels a demo pixel on a 1920 x 1060 screen');
 }
 
 async function main() {
@@ -86,6 +114,7 @@ async function main() {
   const browser = await launch();
   try {
     for (const window of windows) await checkWindow(browser, `http://127.0.0.1:${port}`, window);
+    await checkFullScreen(browser, `http://127.0.0.1:${port}`);
   } finally {
     await browser.close();
     server.close();
