@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kOpaque = 255;
-
 // One pixel of a locked surface, of any depth, as a raw value for SDL_GetRGBA.
 Uint32 read_pixel(const SDL_Surface* s, int x, int y)
 {
@@ -46,30 +44,11 @@ Uint32 read_pixel(const SDL_Surface* s, int x, int y)
     }
 }
 
-uint8_t over_black(Uint8 channel, Uint8 alpha)
-{
-    return static_cast<uint8_t>((channel * alpha + kOpaque / 2) / kOpaque);
-}
-
-// The largest picture taken, 8192 x 8192 pixels or as many in another shape:
-// its decoded surface is 256 MB at most.
-constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
 // What the decoder may take in all, past which its allocations fail.
 constexpr rlim_t kDecoderMemory = rlim_t{2} << 30;
 constexpr size_t kHeaderBytes = 1 << 18;  // enough for the sizes of PNG, GIF, BMP and JPEG
 constexpr char kPictureTag = 'P';
 constexpr char kErrorTag = 'E';
-
-bool size_accepted(int64_t width, int64_t height)
-{
-    return width > 0 && height > 0 && width * height <= kMaxPixels;
-}
-
-std::string too_large(int64_t width, int64_t height)
-{
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-           std::to_string(kMaxPixels) + " (8192 x 8192) this converter takes";
-}
 
 uint32_t be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
@@ -171,9 +150,9 @@ bool read_all(int fd, void* data, size_t size)
     SDL_Surface* surface = IMG_Load(path.c_str());
     if (surface == nullptr)
         child_fails(fd, IMG_GetError());
-    if (!size_accepted(surface->w, surface->h))
+    if (!picture_size_accepted(surface->w, surface->h))
         child_fails(fd, surface->w <= 0 || surface->h <= 0 ? "empty or unusable picture"
-                                                         : too_large(surface->w, surface->h));
+                                                         : picture_too_large(surface->w, surface->h));
     if (SDL_LockSurface(surface) != 0)
         child_fails(fd, "empty or unusable picture");
     const int32_t size[2] = {surface->w, surface->h};
@@ -207,7 +186,7 @@ bool receive_picture(int fd, Picture& picture, std::string& message)
         return false;
     }
     int32_t size[2];
-    if (!read_all(fd, size, sizeof size) || !size_accepted(size[0], size[1]))
+    if (!read_all(fd, size, sizeof size) || !picture_size_accepted(size[0], size[1]))
         return false;
     picture = Picture(size[0], size[1]);
     return read_all(fd, picture.pixels.data(), picture.pixels.size() * sizeof(Rgb8));
@@ -219,8 +198,8 @@ bool load_picture(const std::string& path, Picture& picture, std::string& error)
 {
     const std::string failed = "cannot read picture '" + path + "': ";
     int width = 0, height = 0;
-    if (declared_size(path, width, height) && !size_accepted(width, height)) {
-        error = failed + too_large(width, height);
+    if (declared_size(path, width, height) && !picture_size_accepted(width, height)) {
+        error = failed + picture_too_large(width, height);
         return false;
     }
     int channel[2];

@@ -42,6 +42,22 @@ mode_t new_file_mode()
 
 }  // namespace
 
+bool picture_size_accepted(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
+}
+
+std::string picture_too_large(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(kMaxPicturePixels) + " (8192 x 8192) this converter takes";
+}
+
+uint8_t over_black(uint8_t channel, uint8_t alpha)
+{
+    return static_cast<uint8_t>((channel * alpha + kMax8 / 2) / kMax8);
+}
+
 Picture::Picture(int w, int h, Rgb8 fill)
     : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill)
 {

@@ -58,6 +58,16 @@ struct Picture {
     Rgb8 at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
+// The largest picture the converter takes, 8192 x 8192 pixels or as many in
+// another shape (256 MB decoded), wherever it is decoded.
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+bool picture_size_accepted(int64_t width, int64_t height);
+// What the converter says of a picture it refuses for its size.
+std::string picture_too_large(int64_t width, int64_t height);
+
+// One channel of a translucent pixel laid over black, rounded to nearest.
+uint8_t over_black(uint8_t channel, uint8_t alpha);
+
 // Rounds each 8-bit component to the nearest 5- or 6-bit level.
 uint16_t pack_rgb565(Rgb8 colour);
 // Widens by repeating the top bits into the low ones, so 0xFFFF is full white

@@ -5,13 +5,15 @@
 // ?demo=ringspin|tubewarp starts that demo at once; &stop=N stops it with
 // frame N on the canvas; &fps=N sets the pace. The global ringtubeFrame holds
 // the number of the last frame put on the canvas, ringtubeReport the last
-// run's report, ringtubeScale the device pixels per demo pixel.
+// run's report, ringtubeScale the device pixels per demo pixel, ringtubeFed
+// the bytes of the raw file the last run was given.
 'use strict';
 
-// factory: the name of the function that ringspin.js or tubewarp.js defines.
+// factory: the name of the function that ringspin.js or tubewarp.js defines;
+// texture: which raw file the visitor's own picture becomes (see convert).
 const demos = {
-  ringspin: { factory: 'ringspin_module', width: 320, height: 200, files: null },
-  tubewarp: { factory: 'tubewarp_module', width: 256, height: 257, files: null },
+  ringspin: { factory: 'ringspin_module', width: 320, height: 200, files: null, texture: 0 },
+  tubewarp: { factory: 'tubewarp_module', width: 256, height: 257, files: null, texture: 1 },
 };
 const kDefaultFps = 60;
 const kMostFps = 1000;
@@ -120,6 +122,82 @@ function demoFiles(name) {
     demo.files.catch(() => { demo.files = null; });  // the next try downloads again
   }
   return demo.files;
+}
+
+// --- The visitor's own picture ------------------------------------------------
+
+// { name, width, height, rgba } of the picture chosen, and its raw files.
+let ownPicture = null;
+const ownData = {};
+let converter = null;
+
+function converterModule() {
+  if (!converter) {
+    converter = pageFile('picture_convert.wasm')
+      .then((wasm) => window.picture_convert_module({ wasmBinary: wasm }));
+    converter.catch(() => { converter = null; });
+  }
+  return converter;
+}
+
+// The picture as the browser decodes it, untouched by colour management.
+async function decodePicture(file) {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  } catch (error) {
+    throw new Error(`cannot read picture '${file.name}': not a picture this browser can decode`);
+  }
+  const tool = await converterModule();
+  const refused = tool.UTF8ToString(tool._picture_size_refused(bitmap.width, bitmap.height));
+  if (refused) throw new Error(`cannot read picture '${file.name}': ${refused}`);
+  const canvas = document.createElement('canvas');
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  bitmap.close();
+  return { name: file.name, width: canvas.width, height: canvas.height, rgba };
+}
+
+// The raw file a demo reads, made from the own picture by the converter's code.
+async function convert(picture, name) {
+  const tool = await converterModule();
+  const size = demos[name].texture ? 128 * 128 * 2 : 320 * 100 * 2;
+  const input = tool._malloc(picture.rgba.length);
+  const output = tool._malloc(size);
+  try {
+    tool.HEAPU8.set(picture.rgba, input);
+    const made = tool._convert_picture_rgba(input, picture.width, picture.height, demos[name].texture, output);
+    if (made !== size) throw new Error(`cannot convert picture '${picture.name}'`);
+    return tool.HEAPU8.slice(output, output + size).buffer;
+  } finally {
+    tool._free(input);
+    tool._free(output);
+  }
+}
+
+function ownDataFor(name) {
+  if (!ownPicture) return Promise.resolve(null);
+  if (!ownData[name]) ownData[name] = convert(ownPicture, name);
+  return ownData[name];
+}
+
+async function takePicture(file) {
+  try {
+    ownPicture = await decodePicture(file);
+  } catch (error) {
+    notice.hidden = false;
+    notice.textContent = error.message;
+    return;
+  }
+  for (const name in ownData) delete ownData[name];
+  notice.hidden = false;
+  notice.textContent = `Your picture ${ownPicture.name} (${ownPicture.width} x ${ownPicture.height}) ` +
+                       "is ringspin's background and tubewarp's texture.";
+  document.getElementById('default-picture').hidden = false;
+  start(current ? current.name : 'ringspin');
 }
 
 // --- Pace and pause --------------------------------------------------------
@@ -265,9 +343,9 @@ function start(name) {
   });
 
   const factory = window[demo.factory];
-  const loading = typeof factory === 'function' ? demoFiles(name)
+  const loading = typeof factory === 'function' ? Promise.all([demoFiles(name), ownDataFor(name)])
     : Promise.reject(new Error(`${name}.js did not load. Rebuild the page with scripts/build-web and reload.`));
-  loading.then((files) => {
+  loading.then(([files, own]) => {
     if (run.done) return;  // ended before it could start
     // The object handed to the factory is the module itself: the page sets
     // ringtubeKey on it, the canvas layer reads it and calls the hooks.
@@ -276,7 +354,12 @@ function start(name) {
       thisProgram: name,
       arguments: [],
       wasmBinary: files.wasm,
-      getPreloadedPackage: () => files.data,
+      // The data package holds the one raw file the demo reads.
+      getPreloadedPackage: () => {
+        const data = own || files.data;
+        window.ringtubeFed = new Uint8Array(data);
+        return data;
+      },
       ringtubeStop: stopFrame,
       ringtubeKey: run.module ? run.module.ringtubeKey : false,
       ringtubeNextFrame: (paced) => nextFrame(run, paced),
@@ -355,6 +438,31 @@ document.addEventListener('visibilitychange', () => {
 // The end of a run unwinds the program with an exception, its normal exit.
 window.addEventListener('unhandledrejection', (event) => {
   if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+});
+
+document.getElementById('own-picture').addEventListener('change', (event) => {
+  const [file] = event.target.files;
+  event.target.blur();
+  if (file) takePicture(file);
+});
+document.getElementById('default-picture').addEventListener('click', (event) => {
+  event.currentTarget.hidden = true;
+  ownPicture = null;
+  for (const name in ownData) delete ownData[name];
+  notice.hidden = true;
+  document.getElementById('own-picture').value = '';
+  start(current ? current.name : 'ringspin');
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  const [file] = event.dataTransfer.files;
+  if (file) takePicture(file);
 });
 
 // --- The address -----------------------------------------------------------

@@ -25,9 +25,10 @@ const replace = (what, by) => {
 replace('<link rel="stylesheet" href="page.css">', `<style>${read('page.css')}</style>`);
 for (const picture of ['ringspin.png', 'tubewarp.png'])
   replace(`src="${picture}"`, `src="data:image/png;base64,${read(picture).toString('base64')}"`);
-const embedded = ['ringspin.wasm', 'ringspin.data', 'tubewarp.wasm', 'tubewarp.data']
+const embedded = ['ringspin.wasm', 'ringspin.data', 'tubewarp.wasm', 'tubewarp.data', 'picture_convert.wasm']
   .map((name) => `<script type="application/octet-stream" id="file-${name}">${read(name).toString('base64')}</script>`);
 replace('<script src="ringspin.js"></script>', embedded.join('\n') + '\n' + inlineScript('ringspin.js'));
 replace('<script src="tubewarp.js"></script>', inlineScript('tubewarp.js'));
+replace('<script src="picture_convert.js"></script>', inlineScript('picture_convert.js'));
 replace('<script src="page.js"></script>', inlineScript('page.js'));
 fs.writeFileSync(out, html);
