@@ -76,6 +76,7 @@ function fit(run) {
   const ratio = window.devicePixelRatio || 1;
   const canvas = run.canvas;
   canvas.style.width = demo.width * scale / ratio + 'px';
+  stage.style.setProperty('--picture-width', canvas.style.width);
   canvas.style.height = demo.height * scale / ratio + 'px';
   // Demo pixels start on device pixel edges, so each is equally wide.
   canvas.style.transform = '';
@@ -422,6 +423,8 @@ document.getElementById('fullscreen').addEventListener('click', (event) => {
 });
 document.addEventListener('fullscreenchange', () => fit(shown));
 window.addEventListener('resize', () => fit(shown));
+// The controls above may take more lines (a notice, the FPS counter).
+new ResizeObserver(() => fit(shown)).observe(bar);
 // A hidden tab draws nothing: its time is a pause.
 document.addEventListener('visibilitychange', () => {
   if (!current || current.done) return;

@@ -74,6 +74,12 @@ async function checkWindow(browser, base, [label, width, height, ratio, phone]) 
       assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= height + kSlack && box.right <= width + kSlack &&
                 box.bottom > box.top, `${label}, ${name}: #${id} out of view: ${JSON.stringify(box)}`);
     }
+    const result = await browser.evaluate(`(() => {
+      const r = document.getElementById('result');
+      return [r.scrollWidth, r.clientWidth, r.scrollHeight, r.clientHeight];
+    })()`);
+    assert.ok(result[0] <= result[1] && result[2] <= result[3],
+      `${label}, ${name}: the report must be scrolled to be read: ${result}`);
     if (shot)
       await browser.capture(path.join(shotDir, `${shots[label]}.png`));
     console.log(`ok - ${label}, ${name}: ${Math.round(scale)} device pixels a demo pixel, the report in view`);
