@@ -4,11 +4,13 @@
 // A tap, a click on the picture or End run ends a run too; the browser's
 // own keys do not; switching demos keeps the report until the next run
 // shows; the address follows the demo; bad query values are ignored and
-// said; and nothing of it puts an error in the console.
+// said; a slow line shows the page loading, a missing file is named; and
+// nothing but that missing file puts an error in the console.
 // Usage: node page_input_test.js PAGE_DIR
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { serve } = require('../../web/serve.js');
 const { launch } = require('../../web/chromium.js');
@@ -189,6 +191,31 @@ async function checkQueries(browser, base) {
   console.log(`ok - ${badQueries.length} bad query values ignored and said`);
 }
 
+// On a slow line the page says it is loading; a file it cannot get is
+// named, with what to do.
+async function checkLoading(browser, base, brokenBase) {
+  await browser.call('Network.enable');
+  await browser.call('Network.emulateNetworkConditions',
+    { offline: false, latency: 400, downloadThroughput: 64 * 1024, uploadThroughput: 64 * 1024 });
+  await browser.open(`${base}/?demo=tubewarp`);
+  await browser.waitFor("document.getElementById('hint').textContent === 'Loading tubewarp…'", 20000);
+  await browser.waitFor('window.ringtubeFrame > 0', 60000);
+  assert.ok(await browser.evaluate("document.getElementById('hint').hidden"), 'the loading hint stays');
+  await browser.call('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await browser.call('Network.disable');
+  console.log('ok - a slow line shows "Loading tubewarp…" until the first frame');
+
+  await browser.open(`${brokenBase}/?demo=tubewarp`);
+  await browser.waitFor("document.getElementById('hint').textContent.includes('could not start')", 20000);
+  const said = await browser.evaluate("document.getElementById('hint').textContent");
+  assert.match(said, /tubewarp\.wasm could not be downloaded \(HTTP 404 Not Found\)\. Rebuild the page/);
+  // The 404 itself is in the console: it is the fault shown.
+  const others = browser.errors.splice(0).filter((error) => !error.includes('404'));
+  assert.deepStrictEqual(others, [], 'errors in the console');
+  console.log('ok - a missing file is named on the page, with what to do');
+}
+
 async function main() {
   if (!fs.existsSync(path.join(pageDir, 'index.html')))
     throw new Error(`no page in ${pageDir}: build it with scripts/build-web`);
@@ -213,6 +240,20 @@ async function main() {
     await checkBrowserKeys(browser, base);
     await checkSwitching(browser, base);
     await checkQueries(browser, base);
+    assert.deepStrictEqual(browser.errors, [], 'errors in the console');
+    // The page without tubewarp's program.
+    const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'rt-broken-page-'));
+    for (const file of fs.readdirSync(pageDir))
+      if (file !== 'tubewarp.wasm') fs.copyFileSync(path.join(pageDir, file), path.join(broken, file));
+    let brokenPort;
+    const brokenServer = serve(broken, 0, (bound) => { brokenPort = bound; });
+    while (!brokenPort) await sleep(10);
+    try {
+      await checkLoading(browser, base, `http://127.0.0.1:${brokenPort}`);
+    } finally {
+      brokenServer.close();
+      fs.rmSync(broken, { recursive: true, force: true });
+    }
     assert.deepStrictEqual(browser.errors, [], 'errors in the console');
     console.log('ok - no errors in the console');
   } finally {
