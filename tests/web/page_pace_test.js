@@ -2,10 +2,11 @@
 // run presents 60 frames a second, or the rate &fps= asks for, as the
 // desktop does with RINGTUBE_FPS; and the time a run spends paused, by the
 // Pause button or in a hidden tab, is in neither the report's frames nor its
-// time. Headless Chromium keeps its 60 Hz whatever its flags say, so the
-// faster displays are played to the page: its requestAnimationFrame is
-// replaced by one called at the display's rate, or as often as the page
-// can take it (no frame limit, which ran a page at 803 frames a second).
+// time. The FPS counter, once shown, says the pace. Headless Chromium keeps
+// its 60 Hz whatever its flags say, so the faster displays are played to
+// the page: its requestAnimationFrame is replaced by one called at the
+// display's rate, or as often as the page can take it (no frame limit,
+// which ran a page at 803 frames a second).
 // Usage: node page_pace_test.js PAGE_DIR
 'use strict';
 const assert = require('assert');
@@ -105,10 +106,20 @@ async function main() {
         requestAnimationFrame(tick);
       })`);
       const fps = await framesPerSecond(browser);
+      // The counter on the page, once shown, says the pace too.
+      await browser.evaluate("document.getElementById('show-fps').click()");
+      await sleep(1500);
+      const counter = await browser.evaluate(`(() => {
+        const c = document.getElementById('fps-counter');
+        return c.hidden ? 'hidden' : c.value;
+      })()`);
       await browser.call('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       const on = `${hz ? hz + ' Hz' : 'no frame limit'} (${given.toFixed(0)} animation frames a second)`;
       assert.ok(given > expected * 1.5, `${on}: not faster than the pace`);
       assert.ok(Math.abs(fps - expected) <= slack, `${query} on ${on}: ${fps.toFixed(2)} frames a second`);
+      const shown = Number((/^([0-9.]+) FPS$/.exec(counter) || [])[1]);
+      // Over its last second, stalls of a busy machine included.
+      assert.ok(shown <= expected + 2 * slack && shown >= expected / 2, `${query} on ${on}: the counter says ${counter}`);
       console.log(`ok - ${query} on ${on}: ${fps.toFixed(2)} frames a second`);
     }
 
