@@ -76,8 +76,8 @@ function fit(run) {
   const ratio = window.devicePixelRatio || 1;
   const canvas = run.canvas;
   canvas.style.width = demo.width * scale / ratio + 'px';
-  stage.style.setProperty('--picture-width', canvas.style.width);
   canvas.style.height = demo.height * scale / ratio + 'px';
+  stage.style.setProperty('--picture-width', canvas.style.width);
   // Demo pixels start on device pixel edges, so each is equally wide.
   canvas.style.transform = '';
   const box = canvas.getBoundingClientRect();
@@ -151,7 +151,10 @@ async function decodePicture(file) {
   }
   const tool = await converterModule();
   const refused = tool.UTF8ToString(tool._picture_size_refused(bitmap.width, bitmap.height));
-  if (refused) throw new Error(`cannot read picture '${file.name}': ${refused}`);
+  if (refused) {
+    bitmap.close();
+    throw new Error(`cannot read picture '${file.name}': ${refused}`);
+  }
   const canvas = document.createElement('canvas');
   canvas.width = bitmap.width;
   canvas.height = bitmap.height;
@@ -165,14 +168,14 @@ async function decodePicture(file) {
 // The raw file a demo reads, made from the own picture by the converter's code.
 async function convert(picture, name) {
   const tool = await converterModule();
-  const size = demos[name].texture ? 128 * 128 * 2 : 320 * 100 * 2;
+  const kMostRawBytes = 320 * 100 * 2;  // image.raw, the larger of the two
   const input = tool._malloc(picture.rgba.length);
-  const output = tool._malloc(size);
+  const output = tool._malloc(kMostRawBytes);
   try {
     tool.HEAPU8.set(picture.rgba, input);
     const made = tool._convert_picture_rgba(input, picture.width, picture.height, demos[name].texture, output);
-    if (made !== size) throw new Error(`cannot convert picture '${picture.name}'`);
-    return tool.HEAPU8.slice(output, output + size).buffer;
+    if (made <= 0 || made > kMostRawBytes) throw new Error(`cannot convert picture '${picture.name}'`);
+    return tool.HEAPU8.slice(output, output + made).buffer;
   } finally {
     tool._free(input);
     tool._free(output);
