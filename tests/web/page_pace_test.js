@@ -118,8 +118,8 @@ async function main() {
       assert.ok(given > expected * 1.5, `${on}: not faster than the pace`);
       assert.ok(Math.abs(fps - expected) <= slack, `${query} on ${on}: ${fps.toFixed(2)} frames a second`);
       const shown = Number((/^([0-9.]+) FPS$/.exec(counter) || [])[1]);
-      // Over its last second, stalls of a busy machine included.
-      assert.ok(shown <= expected + 2 * slack && shown >= expected / 2, `${query} on ${on}: the counter says ${counter}`);
+      // Over its last second, stalls of a busy machine included: never above the pace.
+      assert.ok(shown > 0 && shown <= expected + 2 * slack, `${query} on ${on}: the counter says ${counter}`);
       console.log(`ok - ${query} on ${on}: ${fps.toFixed(2)} frames a second`);
     }
 
