@@ -102,6 +102,35 @@ TEST(tools_rawformats, PackingRoundsToTheNearestLevel)
     }
 }
 
+// What the converter and the page both lay over black and refuse.
+TEST(tools_rawformats, OverBlackTable)
+{
+    const struct {
+        uint8_t channel, alpha, expected;
+    } cases[] = {
+        {200, 255, 200}, {200, 0, 0}, {255, 128, 128}, {255, 127, 127},
+        {1, 128, 1},  // 0.502 rounds up
+        {1, 127, 0},  // 0.498 rounds down
+        {100, 64, 25},  // 25.098
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(over_black(c.channel, c.alpha), c.expected) << int(c.channel) << " at alpha " << int(c.alpha);
+}
+
+TEST(tools_rawformats, PictureSizeLimitTable)
+{
+    const struct {
+        int64_t width, height;
+        bool accepted;
+    } cases[] = {
+        {1, 1, true}, {8192, 8192, true}, {16384, 4096, false}, {8193, 8192, false}, {8192, 8193, false},
+        {0, 10, false}, {10, 0, false}, {-1, 10, false}, {INT32_MAX, INT32_MAX, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(picture_size_accepted(c.width, c.height), c.accepted) << c.width << " x " << c.height;
+    EXPECT_EQ(too_large_message(8193, 8192), "8193 x 8192 pixels, more than the 8192 x 8192 this converter takes");
+}
+
 TEST(tools_rawformats, DecodeReadsEachFormatInItsOwnOrder)
 {
     struct Case {

@@ -20,7 +20,18 @@ if(RT_NODE AND RT_CHROMIUM)
             ${CMAKE_BINARY_DIR}/bin)
   add_test(NAME web_page_input
     COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_input_test.js ${RT_WEB_PAGE})
-  set_tests_properties(web_page_frames web_page_input PROPERTIES
+  add_test(NAME web_page_layout
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_layout_test.js ${RT_WEB_PAGE})
+  add_test(NAME web_page_pace
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_pace_test.js ${RT_WEB_PAGE})
+  add_test(NAME web_page_memory
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_memory_test.js ${RT_WEB_PAGE})
+  add_test(NAME web_page_picture
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_picture_test.js ${RT_WEB_PAGE}
+            $<TARGET_FILE:ringtube-convert>)
+  add_test(NAME web_serve
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.js ${RT_WEB_PAGE})
+  set_tests_properties(web_page_frames web_page_input web_page_layout web_page_pace web_page_memory web_page_picture web_serve PROPERTIES
     LABELS "e2e;web" TIMEOUT 900 ENVIRONMENT "CHROMIUM=${RT_CHROMIUM}")
   add_dependencies(canvas_frame data_files)
 else()

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kOpaque = 255;
-
 // One pixel of a locked surface, of any depth, as a raw value for SDL_GetRGBA.
 Uint32 read_pixel(const SDL_Surface* s, int x, int y)
 {
@@ -47,20 +45,10 @@ Uint32 read_pixel(const SDL_Surface* s, int x, int y)
     }
 }
 
-uint8_t over_black(Uint8 channel, Uint8 alpha)
-{
-    return static_cast<uint8_t>((channel * alpha + kOpaque / 2) / kOpaque);
-}
-
 // What the decoder may take in all, past which its allocations fail.
 constexpr rlim_t kDecoderMemory = rlim_t{2} << 30;
 constexpr char kPictureTag = 'P';
 constexpr char kErrorTag = 'E';
-
-bool size_accepted(int64_t width, int64_t height)
-{
-    return width > 0 && height > 0 && !too_large(width, height);
-}
 
 // Moves size bytes through a read or a write that may do part of them at a
 // time; step(done) moves some of the rest.
@@ -110,7 +98,7 @@ bool read_all(int fd, void* data, size_t size)
     SDL_Surface* surface = IMG_Load(path.c_str());
     if (surface == nullptr)
         child_fails(fd, IMG_GetError());
-    if (!size_accepted(surface->w, surface->h))
+    if (!picture_size_accepted(surface->w, surface->h))
         child_fails(fd, surface->w <= 0 || surface->h <= 0 ? "empty or unusable picture"
                                                          : too_large_message(surface->w, surface->h));
     if (SDL_LockSurface(surface) != 0)
@@ -146,7 +134,7 @@ bool receive_picture(int fd, Picture& picture, std::string& message)
         return false;
     }
     int32_t size[2];
-    if (!read_all(fd, size, sizeof size) || !size_accepted(size[0], size[1]))
+    if (!read_all(fd, size, sizeof size) || !picture_size_accepted(size[0], size[1]))
         return false;
     picture = Picture(size[0], size[1]);
     return read_all(fd, picture.pixels.data(), picture.pixels.size() * sizeof(Rgb8));

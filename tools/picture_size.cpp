@@ -269,13 +269,6 @@ bool has_extension(const std::string& path, const char* extension)
 
 }  // namespace
 
-std::string too_large_message(int64_t width, int64_t height)
-{
-    const std::string limit = std::to_string(kMaxPictureSide);
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " + limit + " x "
-         + limit + " this converter takes";
-}
-
 bool declared_size(const std::string& path, int64_t& width, int64_t& height)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");

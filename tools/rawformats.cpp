@@ -43,6 +43,18 @@ mode_t new_file_mode()
 
 }  // namespace
 
+std::string too_large_message(int64_t width, int64_t height)
+{
+    const std::string limit = std::to_string(kMaxPictureSide);
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " + limit + " x "
+         + limit + " this converter takes";
+}
+
+uint8_t over_black(uint8_t channel, uint8_t alpha)
+{
+    return static_cast<uint8_t>((channel * alpha + kMax8 / 2) / kMax8);
+}
+
 Picture::Picture(int w, int h, Rgb8 fill)
     : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill)
 {

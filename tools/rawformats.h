@@ -58,6 +58,28 @@ struct Picture {
     Rgb8 at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
+// The largest picture the converter takes, wherever it is decoded: at most
+// this many pixels each way, so a decoded picture is 256 MB at most.
+constexpr int kMaxPictureSide = 8192;
+
+// Whether a picture of this size is past the limit.
+constexpr bool too_large(int64_t width, int64_t height)
+{
+    return width > kMaxPictureSide || height > kMaxPictureSide;
+}
+
+// Whether a decoded picture of this size can be converted: not empty, not too large.
+constexpr bool picture_size_accepted(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && !too_large(width, height);
+}
+
+// "W x H pixels, more than the 8192 x 8192 this converter takes".
+std::string too_large_message(int64_t width, int64_t height);
+
+// One channel of a translucent pixel laid over black, rounded to nearest.
+uint8_t over_black(uint8_t channel, uint8_t alpha);
+
 // Rounds each 8-bit component to the nearest 5- or 6-bit level.
 uint16_t pack_rgb565(Rgb8 colour);
 // Widens by repeating the top bits into the low ones, so 0xFFFF is full white

@@ -2,15 +2,18 @@
 // make, on the page's canvas. The surface lives in our own memory in the
 // desktop's pixel formats (5-6-5 at 16 bits, red in bits 16-23 at 32), so
 // the drivers and engines run unchanged; each flip turns it into the
-// canvas's RGBA, puts it on the canvas and waits for the browser's next
-// frame, the way a flip waits for the screen. Only key presses reach the
-// event queue: a mouse over the canvas never ends a run.
+// canvas's RGBA, puts it on the canvas and waits until the page says the
+// next frame is due, the way a flip waits for the screen. Only the page's
+// "end" (a key, a tap) reaches the event queue, as a key press.
 //
-// The page talks to a run through its module object: `canvas` (the element
-// to draw on), `ringtubeKey` (set when a key is pressed) and `ringtubeStop`
-// (a frame to stop at, 0 for none). Each frame put on the canvas sets the
-// page's global `ringtubeFrame` to its number, and `ringtubeWorkMs` and
-// `ringtubePresentMs` to what a shown frame has cost so far.
+// The page talks to a run through its module object: `ringtubeCanvas` (the
+// element to draw on), `ringtubeKey` (set to end the run), `ringtubeStop`
+// (a frame to stop at, 0 for none), and the hooks `ringtubeNextFrame(paced)`
+// (a promise of the next frame's turn), `ringtubePausedMs()` (time the run
+// was paused, which its clock leaves out) and `ringtubeShown(frame)`. Each
+// frame put on the canvas sets the page's global `ringtubeFrame` to its
+// number, and `ringtubeWorkMs` and `ringtubePresentMs` to what a shown frame
+// has cost so far.
 #include "canvas_pixels.h"
 
 #include <SDL.h>
@@ -47,8 +50,10 @@ double work_ms = 0;
 double present_ms = 0;
 uint32_t frames_shown = 0;
 
+// Not Module['canvas']: that name makes emscripten's runtime hang listeners
+// on the document that keep every finished run alive.
 EM_JS(void, canvas_open, (int w, int h), {
-    var canvas = Module['canvas'];
+    var canvas = Module['ringtubeCanvas'];
     canvas.width = w;
     canvas.height = h;
     Module['ringtubeImage'] = null;
@@ -60,10 +65,12 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
         // A view of our memory, which never grows: no copy per frame.
         image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
         Module['ringtubeImage'] = image;
-        Module['ringtubeContext'] = Module['canvas'].getContext('2d');
+        Module['ringtubeContext'] = Module['ringtubeCanvas'].getContext('2d');
     }
     Module['ringtubeContext'].putImageData(image, 0, 0);
     globalThis['ringtubeFrame'] = frame >>> 0;
+    if (Module['ringtubeShown'])
+        Module['ringtubeShown'](frame >>> 0);
 });
 
 // Milliseconds a shown frame takes on average, for the benchmark.
@@ -76,8 +83,16 @@ EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
 EM_JS(void, take_key, (), { Module['ringtubeKey'] = false; });
 EM_JS(uint32_t, asked_stop_frame, (), { return (Module['ringtubeStop'] | 0) >>> 0; });
 
-EM_ASYNC_JS(void, next_animation_frame, (), {
-    await new Promise(function(resume) { requestAnimationFrame(resume); });
+// paced: a frame to show at the run's pace; otherwise only a turn for the page.
+EM_ASYNC_JS(void, next_animation_frame, (int paced), {
+    if (Module['ringtubeNextFrame'])
+        await Module['ringtubeNextFrame'](paced != 0);
+    else
+        await new Promise(function(resume) { requestAnimationFrame(resume); });
+});
+
+EM_JS(double, paused_ms, (), {
+    return Module['ringtubePausedMs'] ? Module['ringtubePausedMs']() : 0;
 });
 
 void set_channel(Uint32& mask, Uint8& loss, Uint8& shift, int bits, int at)
@@ -107,7 +122,7 @@ void present()
     ++frames_drawn;
     if (stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
         if (frames_drawn % kFramesUnshown == 0)
-            next_animation_frame();
+            next_animation_frame(0);
         return;
     }
     const double begin = emscripten_get_now();
@@ -122,7 +137,7 @@ void present()
         publish_times(work_ms / (frames_shown - 1), present_ms / frames_shown);
     if (frames_drawn == stop_frame)
         stopped = true;  // ends the run like a key press, with frame N on show
-    next_animation_frame();
+    next_animation_frame(1);
     resumed_ms = emscripten_get_now();
 }
 }  // namespace
@@ -148,7 +163,7 @@ const char* SDL_VideoDriverName(char* name, int size)
 
 Uint32 SDL_GetTicks()
 {
-    return static_cast<Uint32>(emscripten_get_now() - start_ms);
+    return static_cast<Uint32>(emscripten_get_now() - start_ms - paused_ms());
 }
 
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)

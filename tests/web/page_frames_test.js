@@ -2,7 +2,9 @@
 // build's: for each case the page runs a demo to frame N (?demo=..&stop=N),
 // and the canvas must hold exactly what the desktop engine draws for frame N,
 // turned into RGBA by the same conversion. Late tubewarp frames are those
-// whose 16.16 texture coordinates leave the 32-bit range.
+// whose 16.16 texture coordinates leave the 32-bit range. The single-file
+// page, opened from disk, must show the same frames; the served page's
+// index.html opened from disk says what to open instead.
 // Usage: node page_frames_test.js PAGE_DIR CANVAS_FRAME DATA_DIR
 'use strict';
 const { execFileSync } = require('child_process');
@@ -18,9 +20,12 @@ const demos = {
   tubewarp: { data: 'texture.data', width: 256, height: 257 },
 };
 
+// page (index.html served, or ringtube.html from disk), demo, frames
 const cases = [
-  ['ringspin', [1, 2, 105, 10000]],
-  ['tubewarp', [1, 2, 629, 80501, 80600]],
+  ['index.html', 'ringspin', [1, 2, 105, 10000]],
+  ['index.html', 'tubewarp', [1, 2, 629, 80501, 80600]],
+  ['ringtube.html', 'ringspin', [105]],
+  ['ringtube.html', 'tubewarp', [629]],
 ];
 
 function writePpm(file, rgba, width, height) {
@@ -50,13 +55,15 @@ async function main() {
   const browser = await launch();
   let failed = 0;
   try {
-    for (const [name, frames] of cases) {
+    for (const [file, name, frames] of cases) {
+      const base = file === 'index.html' ? `http://127.0.0.1:${port}/`
+        : `file://${path.resolve(pageDir, file)}`;
       const demo = demos[name];
       const size = demo.width * demo.height * 4;
       const desktop = execFileSync(canvasFrame, [name, path.join(dataDir, demo.data), ...frames.map(String)],
         { maxBuffer: size * frames.length + 1024 });
       for (const [k, frame] of frames.entries()) {
-        await browser.open(`http://127.0.0.1:${port}/?demo=${name}&stop=${frame}`);
+        await browser.open(`${base}?demo=${name}&stop=${frame}`);
         await browser.waitFor(`window.ringtubeFrame === ${frame}`, 600000);
         const shown = Buffer.from(await browser.evaluate(`(() => {
           const canvas = document.querySelector('#stage canvas');
@@ -74,14 +81,23 @@ async function main() {
         const why = firstDifference(shown, expected, demo.width);
         if (why) {
           ++failed;
-          const stem = path.resolve(`${name}_frame${frame}`);
+          const stem = path.resolve(`${path.parse(file).name}_${name}_frame${frame}`);
           writePpm(`${stem}_page.ppm`, shown, demo.width, demo.height);
           writePpm(`${stem}_desktop.ppm`, expected, demo.width, demo.height);
-          console.log(`FAILED - ${name} frame ${frame}: ${why}; pictures in ${stem}_*.ppm`);
+          console.log(`FAILED - ${file} ${name} frame ${frame}: ${why}; pictures in ${stem}_*.ppm`);
         } else {
-          console.log(`ok - ${name} frame ${frame}`);
+          console.log(`ok - ${file} ${name} frame ${frame}`);
         }
       }
+    }
+    await browser.open(`file://${path.resolve(pageDir, 'index.html')}?demo=ringspin`);
+    await browser.waitFor("document.getElementById('hint').textContent.includes('could not start')", 10000);
+    const said = await browser.evaluate("document.getElementById('hint').textContent");
+    if (!said.includes('ringtube.html')) {
+      ++failed;
+      console.log(`FAILED - index.html from disk says: ${said}`);
+    } else {
+      console.log('ok - index.html from disk says to open ringtube.html');
     }
   } finally {
     await browser.close();

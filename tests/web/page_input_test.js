@@ -1,10 +1,16 @@
 // The page in headless Chromium as a user meets it: a demo chosen with its
 // button runs on, mouse moves over its canvas leave it running, a key press
 // ends it with the eleven-line report, and "Run again" starts a new run.
+// A tap, a click on the picture or End run ends a run too; the browser's
+// own keys do not; switching demos keeps the report until the next run
+// shows; the address follows the demo; bad query values are ignored and
+// said; a slow line shows the page loading, a missing file is named; and
+// nothing but that missing file puts an error in the console.
 // Usage: node page_input_test.js PAGE_DIR
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { serve } = require('../../web/serve.js');
 const { launch } = require('../../web/chromium.js');
@@ -55,6 +61,161 @@ async function runUntilKey(browser, name, size, depth) {
   assert.ok(await browser.evaluate("!document.getElementById('result').hidden"), 'the report is not shown');
 }
 
+const canvasCentre = `(() => {
+  const r = document.querySelector('#stage canvas:not(.next)').getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+})()`;
+
+// Ways to end a run: each must bring the report.
+const enders = [
+  ['a tap on the picture', async (browser) => {
+    await browser.setViewport(390, 844, 3, true);
+    const [x, y] = await browser.evaluate(canvasCentre);
+    await browser.tap(x, y);
+  }],
+  ['a click on the picture', async (browser) => {
+    const [x, y] = await browser.evaluate(canvasCentre);
+    await browser.click(x, y);
+  }],
+  ['End run', async (browser) => {
+    const [x, y] = await browser.evaluate(`(() => {
+      const r = document.getElementById('end').getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
+    await browser.click(x, y);
+  }],
+  ['Escape', (browser) => browser.pressKey('Escape', 'Escape', 27)],
+  ['space', (browser) => browser.pressKey(' ', 'Space', 32)],
+];
+
+// Keys that stay the browser's: [key, code, keyCode, modifiers]. The run
+// goes on and the page leaves the key alone.
+const browserKeys = [
+  ['F5', 'F5', 116, 0],
+  ['F11', 'F11', 122, 0],
+  ['F12', 'F12', 123, 0],
+  ['Tab', 'Tab', 9, 0],
+  ['l', 'KeyL', 76, 2],  // Ctrl+L
+  ['=', 'Equal', 187, 2],  // Ctrl+=
+  ['Tab', 'Tab', 9, 1],  // Alt+Tab
+  ['Control', 'ControlLeft', 17, 2],
+  ['Alt', 'AltLeft', 18, 1],
+  ['Meta', 'MetaLeft', 91, 4],
+  ['Shift', 'ShiftLeft', 16, 8],
+];
+
+// Query values the page must not take: [query, what the notice names].
+const badQueries = [
+  ['?demo=toString', 'demo=toString'],
+  ['?demo=constructor', 'demo=constructor'],
+  ['?demo=__proto__', 'demo=__proto__'],
+  ['?demo=ringspin&stop=4294967297', 'stop=4294967297'],
+  ['?demo=ringspin&stop=99999999999', 'stop=99999999999'],
+  ['?demo=ringspin&stop=0x20', 'stop=0x20'],
+  ['?demo=ringspin&stop=-5', 'stop=-5'],
+  ['?demo=ringspin&stop=1e3', 'stop=1e3'],
+  ['?demo=ringspin&fps=0', 'fps=0'],
+  ['?demo=ringspin&fps=abc', 'fps=abc'],
+];
+
+async function checkEnders(browser, base) {
+  for (const [how, end] of enders) {
+    await browser.setViewport(1366, 768, 1, false);
+    await browser.open(`${base}/?demo=tubewarp`);
+    await browser.waitFor('window.ringtubeFrame > 10', 30000);
+    await end(browser);
+    await browser.waitFor("window.ringtubeReport !== ''", 10000);
+    checkReport(await browser.evaluate('window.ringtubeReport'), 'tubewarp', '256x257', 16);
+    console.log(`ok - ${how} ends a run with its report`);
+  }
+  await browser.setViewport(1366, 768, 1, false);
+}
+
+async function checkBrowserKeys(browser, base) {
+  await browser.open(`${base}/?demo=ringspin`);
+  await browser.waitFor('window.ringtubeFrame > 10', 30000);
+  // Registered after the page's own listener on the same target: sees
+  // whether the page took the key.
+  await browser.evaluate(`window.keysTaken = [];
+    window.addEventListener('keydown', (e) => window.keysTaken.push(e.defaultPrevented));`);
+  for (const [key, code, keyCode, modifiers] of browserKeys) {
+    await browser.pressKey(key, code, keyCode, modifiers);
+    await sleep(100);
+    const [taken] = await browser.evaluate('window.keysTaken.splice(0)');
+    assert.strictEqual(taken, false, `${key} (modifiers ${modifiers}) is taken from the browser`);
+    assert.strictEqual(await browser.evaluate('window.ringtubeReport'), '',
+      `${key} (modifiers ${modifiers}) ended the run`);
+  }
+  console.log(`ok - ${browserKeys.length} browser keys are left to the browser and leave the run going`);
+}
+
+async function checkSwitching(browser, base) {
+  await browser.open(`${base}/?demo=ringspin&fps=30`);
+  await browser.waitFor('window.ringtubeFrame > 10', 30000);
+  await browser.pressKey('a', 'KeyA', 65);
+  await browser.waitFor("window.ringtubeReport !== ''", 10000);
+  // Until tubewarp's first frame, ringspin's report stays.
+  const seen = await browser.evaluate(`new Promise((resolve) => {
+    const seen = [];
+    const look = () => {
+      seen.push([window.ringtubeFrame, !document.getElementById('result').hidden,
+                 document.getElementById('report').textContent.includes('ringspin')]);
+      if (window.ringtubeFrame > 0 || seen.length > 2000) resolve(seen);
+      else setTimeout(look, 0);
+    };
+    document.getElementById('run-tubewarp').click();
+    look();
+  })`);
+  for (const [frame, shown, ringspin] of seen.slice(0, -1))
+    assert.ok(frame === 0 && shown && ringspin, `the report went before the next run showed: ${seen}`);
+  assert.strictEqual(await browser.evaluate('location.search'), '?demo=tubewarp&fps=30');
+  console.log('ok - switching demos keeps the report until the next run shows; the address follows');
+}
+
+async function checkQueries(browser, base) {
+  for (const [query, named] of badQueries) {
+    await browser.open(`${base}/${query}`);
+    await browser.waitFor("document.readyState === 'complete'", 10000);
+    const notice = await browser.evaluate("document.getElementById('notice').hidden ? '' : " +
+                                          "document.getElementById('notice').textContent");
+    assert.ok(notice.includes(named), `${query}: the notice says ${JSON.stringify(notice)}`);
+    if (query.includes('demo=ringspin')) {
+      // Ignored: the run goes on past where a misread value would stop it.
+      await browser.waitFor('window.ringtubeFrame > 40', 30000);
+      await sleep(200);
+      assert.strictEqual(await browser.evaluate('window.ringtubeReport'), '', `${query} stopped the run`);
+    } else {
+      assert.ok(await browser.evaluate("!document.getElementById('hint').hidden"), `${query}: no hint`);
+    }
+  }
+  console.log(`ok - ${badQueries.length} bad query values ignored and said`);
+}
+
+// On a slow line the page says it is loading; a file it cannot get is
+// named, with what to do.
+async function checkLoading(browser, base, brokenBase) {
+  await browser.call('Network.enable');
+  await browser.call('Network.emulateNetworkConditions',
+    { offline: false, latency: 400, downloadThroughput: 64 * 1024, uploadThroughput: 64 * 1024 });
+  await browser.open(`${base}/?demo=tubewarp`);
+  await browser.waitFor("document.getElementById('hint').textContent === 'Loading tubewarp…'", 20000);
+  await browser.waitFor('window.ringtubeFrame > 0', 60000);
+  assert.ok(await browser.evaluate("document.getElementById('hint').hidden"), 'the loading hint stays');
+  await browser.call('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await browser.call('Network.disable');
+  console.log('ok - a slow line shows "Loading tubewarp…" until the first frame');
+
+  await browser.open(`${brokenBase}/?demo=tubewarp`);
+  await browser.waitFor("document.getElementById('hint').textContent.includes('could not start')", 20000);
+  const said = await browser.evaluate("document.getElementById('hint').textContent");
+  assert.match(said, /tubewarp\.wasm could not be downloaded \(HTTP 404 Not Found\)\. Rebuild the page/);
+  // The 404 itself is in the console: it is the fault shown.
+  const others = browser.errors.splice(0).filter((error) => !error.includes('404'));
+  assert.deepStrictEqual(others, [], 'errors in the console');
+  console.log('ok - a missing file is named on the page, with what to do');
+}
+
 async function main() {
   if (!fs.existsSync(path.join(pageDir, 'index.html')))
     throw new Error(`no page in ${pageDir}: build it with scripts/build-web`);
@@ -74,6 +235,27 @@ async function main() {
       await runUntilKey(browser, name, size, depth);
       console.log(`ok - ${name}: run again`);
     }
+    const base = `http://127.0.0.1:${port}`;
+    await checkEnders(browser, base);
+    await checkBrowserKeys(browser, base);
+    await checkSwitching(browser, base);
+    await checkQueries(browser, base);
+    assert.deepStrictEqual(browser.errors, [], 'errors in the console');
+    // The page without tubewarp's program.
+    const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'rt-broken-page-'));
+    for (const file of fs.readdirSync(pageDir))
+      if (file !== 'tubewarp.wasm') fs.copyFileSync(path.join(pageDir, file), path.join(broken, file));
+    let brokenPort;
+    const brokenServer = serve(broken, 0, (bound) => { brokenPort = bound; });
+    while (!brokenPort) await sleep(10);
+    try {
+      await checkLoading(browser, base, `http://127.0.0.1:${brokenPort}`);
+    } finally {
+      brokenServer.close();
+      fs.rmSync(broken, { recursive: true, force: true });
+    }
+    assert.deepStrictEqual(browser.errors, [], 'errors in the console');
+    console.log('ok - no errors in the console');
   } finally {
     await browser.close();
     server.close();
