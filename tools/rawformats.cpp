@@ -33,12 +33,18 @@ std::string system_error(const std::string& what, const std::string& path)
     return what + " '" + path + "': " + std::strerror(errno);
 }
 
-// 0666 less the process's umask, which mkstemp does not apply.
+// 0666 less the process's umask, which mkstemp does not apply. In the
+// browser build the umask is emscripten's own, which starts at 0777 and says
+// nothing of the host's, so files there get the usual 0644.
 mode_t new_file_mode()
 {
+#ifdef __EMSCRIPTEN__
+    return 0644;
+#else
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
+#endif
 }
 
 }  // namespace
