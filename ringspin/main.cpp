@@ -22,6 +22,13 @@ constexpr const char* kTitle = "demo";
 
 uint8_t data[kPictureBytes];  // the picture in the surface's format
 
+// Where the scaled picture starts on the locked surface: a full-screen mode
+// may be larger than the picture (see full_screen_mode).
+uint8_t* picture_pixels()
+{
+    return centred_picture(screen, kBufferWidth * scale, kBufferHeight * scale);
+}
+
 // Ends the run before the first frame: the display is closed first, so the
 // message is not hidden behind a full screen. The reason is taken before.
 [[noreturn]] void fail_background(const char* what, const std::string& path, const std::string& why)
@@ -50,7 +57,7 @@ void load_background(int factor)
     trifill = factor == 2 ? trifill16 : trifill32;
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {
-        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes, scale);
+        copy_picture_lines(picture_pixels(), screen->pitch, data, line_bytes, scale);
         SDL_UnlockSurface(screen);
     }
     std::fclose(fichier);
@@ -95,8 +102,7 @@ int main(int argc, char** argv)
         refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes,
-                                      scale);
+            copy_and_clear_even_lines(picture_pixels(), pitch, buffer, line_bytes, scale);
             SDL_UnlockSurface(screen);
         } else {
             clear_even_lines(buffer, line_bytes);

@@ -16,7 +16,9 @@ int init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name)
 {
     start_video();
     const int n = mode_scale(W, H);
-    screen = SDL_SetVideoMode(W * n, H * n, bpp, kModeFlags);
+    // At scale 1 the mode is the frame's own size, on every runtime.
+    const mode_size mode = n > 1 ? full_screen_mode(W * n, H * n) : mode_size{W, H};
+    screen = SDL_SetVideoMode(mode.w, mode.h, bpp, kModeFlags);
     if (screen == nullptr)
         fail_video_mode(W * n, H * n);
     SDL_WM_SetCaption(Name, Name);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,23 @@ constexpr int kEventTypes = 32;  // SDL 1.2 event type numbers 0..31
 // or no output at all (the compatibility layer's offscreen, and dummy).
 constexpr const char* kNoDisplayDrivers[] = {"aalib", "caca", "offscreen", "dummy"};
 constexpr size_t kDriverNameSize = 32;
+
+// Settings of the compatibility layer over SDL2 and of SDL2 beneath it, each
+// taken only where the user has not set it. By default SDL2 draws every
+// frame through OpenGL, which on a machine without a graphics card is a
+// software rasteriser: 10 ms and more a frame at the size of a screen.
+// Its own renderer, on a plain X framebuffer, copies the frame a few times
+// instead. Nearest keeps every pixel whole wherever the layer still scales
+// (a window the user has it scale).
+struct sdl_setting {
+    const char* name;
+    const char* value;
+};
+constexpr sdl_setting kCompatSettings[] = {
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+};
 
 volatile std::sig_atomic_t quit_signalled = 0;
 
@@ -56,6 +74,12 @@ bool driver_asked_for()
 }
 
 // Whether the driver SDL picked by itself shows nothing on a display.
+// The compatibility layer over SDL2 exports a function of its own.
+bool compat_layer()
+{
+    return dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow") != nullptr;
+}
+
 bool driver_shows_nothing()
 {
     char name[kDriverNameSize] = "";
@@ -78,6 +102,9 @@ void fail_display()
 void start_video()
 {
     catch_quit_signal();
+    if (compat_layer())
+        for (const sdl_setting& s : kCompatSettings)
+            setenv(s.name, s.value, 0);  // 0: the user's own value stays
     if (driver_asked_for()) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0)
             fail_display();
@@ -149,6 +176,20 @@ int mode_scale(int W, int H)
         scale = info != nullptr ? fitting_scale(info->current_w, info->current_h, W, H) : 1;
     }
     return scale;
+}
+
+mode_size full_screen_mode(int w, int h)
+{
+    const SDL_VideoInfo* info = compat_layer() ? SDL_GetVideoInfo() : nullptr;
+    if (info != nullptr && info->current_w >= w && info->current_h >= h)
+        return {info->current_w, info->current_h};
+    return {w, h};
+}
+
+uint8_t* centred_picture(SDL_Surface* s, int w, int h)
+{
+    const size_t x = size_t(s->w - w) / 2, y = size_t(s->h - h) / 2;
+    return static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
 }
 
 uint8_t* alloc_frame(int W, int H, int bytes_per_pixel)

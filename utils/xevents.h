@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SDL_Surface;
+
 // Writes the "cannot connect" lines on standard error and exits with status 1.
 [[noreturn]] void fail_display();
 
@@ -38,6 +40,21 @@ void filter_events();
 // largest that fits the screen SDL reports before any mode is set. Stores
 // it in scale. Call after SDL_Init.
 int mode_scale(int W, int H);
+
+// The size of the full-screen mode for a scaled picture of w x h pixels. The
+// compatibility layer over SDL2 stretches a full-screen mode over the whole
+// desktop, by a fraction and smoothed; a mode of the desktop's own size it
+// shows pixel for pixel, so there the mode is the desktop's size whenever
+// the picture fits in it, and the picture is centred in it (centred_picture).
+// Elsewhere the mode is the picture's own size. Call after SDL_Init.
+struct mode_size {
+    int w, h;
+};
+mode_size full_screen_mode(int w, int h);
+
+// The first byte of a w x h picture centred in the surface s, which is
+// locked and at least that large.
+uint8_t* centred_picture(SDL_Surface* s, int w, int h);
 
 // A zero-filled frame of W x H pixels of bytes_per_pixel bytes, for the
 // renderer; it lives until the process ends. Exits with status 1, SDL shut
