@@ -95,8 +95,8 @@ void update_x()
     if (scale > 1 && SDL_LockSurface(screen) == 0) {
         auto* pixels = static_cast<uint8_t*>(screen->pixels);
         if (widening) {
-            zoom_frame_565(pixels, screen->pitch, buffer, static_cast<size_t>(frame_w) * 2, frame_w, frame_h,
-                           scale, screen_shifts);
+            const size_t frame_pitch = static_cast<size_t>(frame_w) * kFrameBits / 8;
+            zoom_frame_565(pixels, screen->pitch, buffer, frame_pitch, frame_w, frame_h, scale, screen_shifts);
         } else {
             const int bytes = screen->format->BytesPerPixel;
             zoom_frame(pixels, screen->pitch, buffer, static_cast<size_t>(frame_w) * bytes, frame_w, frame_h,
