@@ -55,10 +55,13 @@ void BM_RingspinEvenLinesFloor(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (kRingHeight / 2) * wide * n);
 }
 
-// The screen's pixels of 2 bytes (the frame's own) or 4 (a 24-bit display).
+// The screen's pixels of 2 bytes (the frame's own) or 4 (a 24-bit display),
+// stored as the zoom chooses (0), through the cache (1) or past it (2).
 void BM_TubewarpFrame(benchmark::State& state)
 {
     const int bytes = int(state.range(0)), n = int(state.range(1));
+    constexpr zoom_store kStores[] = {zoom_store::by_size, zoom_store::cached, zoom_store::streamed};
+    set_zoom_store(kStores[state.range(2)]);
     const size_t line = size_t(kTubeSide) * 2;
     std::vector<uint8_t> frame(line * kTubeLines, 0x5A);
     screen_block screen(kTubeSide, kTubeLines, bytes, n);
@@ -71,6 +74,7 @@ void BM_TubewarpFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTubeLines * kTubeSide * bytes * n * n);
+    set_zoom_store(zoom_store::by_size);
 }
 
 void BM_TubewarpFrameFloor(benchmark::State& state)
@@ -89,7 +93,7 @@ void BM_TubewarpFrameFloor(benchmark::State& state)
 
 BENCHMARK(BM_RingspinEvenLines)->ArgsProduct({{2, 4}, {1, 2, 3, 4, 8}})->ArgNames({"bytes", "n"});
 BENCHMARK(BM_RingspinEvenLinesFloor)->ArgsProduct({{2, 4}, {1, 2, 3, 4, 8}})->ArgNames({"bytes", "n"});
-BENCHMARK(BM_TubewarpFrame)->ArgsProduct({{2, 4}, {1, 2, 4, 8}})->ArgNames({"bytes", "n"});
-BENCHMARK(BM_TubewarpFrameFloor)->ArgsProduct({{2, 4}, {1, 2, 4, 8}})->ArgNames({"bytes", "n"});
+BENCHMARK(BM_TubewarpFrame)->ArgsProduct({{2, 4}, {2, 4, 8}, {0, 1, 2}})->ArgNames({"bytes", "n", "store"});
+BENCHMARK(BM_TubewarpFrameFloor)->ArgsProduct({{2, 4}, {2, 4, 8}})->ArgNames({"bytes", "n"});
 
 BENCHMARK_MAIN();

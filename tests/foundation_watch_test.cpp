@@ -109,40 +109,44 @@ TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
         bool widened;  // 5-6-5 onto 32 bits, in kShifts' layout
     } cases[] = {{2, 2, false}, {4, 4, false}, {2, 4, true}};
     constexpr rgb_shifts kShifts{0, 8, 16};
-    // Screen lines at every alignment of a 16-byte vector.
-    for (const Case& c : cases)
-        for (int n = 1; n <= kMaxScale; ++n)
-            for (size_t skew : {0, 2, 4, 6, 12}) {
-                const int bytes = c.bytes, out = c.screen_bytes;
-                SCOPED_TRACE("bytes " + std::to_string(bytes) + " to " + std::to_string(out) + ", n " +
-                             std::to_string(n) + ", skew " + std::to_string(skew));
-                const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
-                std::vector<uint8_t> src(src_pitch * kH, 0);
-                for (int y = 0; y < kH; ++y)
-                    for (int x = 0; x < kW; ++x) {
-                        const uint32_t p = pixel_of(x, y, bytes);
-                        std::memcpy(&src[y * src_pitch + x * bytes], &p, bytes);
-                    }
-                const size_t pitch = size_t{kW} * n * out + 10;
-                std::vector<uint8_t> dst(pitch * kH * n + 16 + skew, kUntouched);
-                uint8_t* const screen = dst.data() + skew;
-                if (c.widened)
-                    zoom_frame_565(screen, pitch, src.data(), src_pitch, kW, kH, n, kShifts);
-                else
-                    zoom_frame(screen, pitch, src.data(), src_pitch, kW, kH, bytes, n);
-                for (size_t i = 0; i < dst.size(); ++i) {
-                    const size_t at = i - skew, row = at / pitch, col = at % pitch;
-                    if (i < skew || row >= size_t{kH} * n || col >= size_t{kW} * n * out) {
-                        ASSERT_EQ(dst[i], kUntouched) << "byte " << col << " of line " << row;
-                        continue;
-                    }
-                    const int x = static_cast<int>(col / out) / n, y = static_cast<int>(row) / n;
-                    uint32_t want = pixel_of(x, y, bytes);
+    // Screen lines at every alignment of a 16-byte vector, stored both ways.
+    for (const zoom_store how : {zoom_store::cached, zoom_store::streamed})
+        for (const Case& c : cases)
+            for (int n = 1; n <= kMaxScale; ++n)
+                for (size_t skew : {0, 2, 4, 6, 12}) {
+                    const int bytes = c.bytes, out = c.screen_bytes;
+                    SCOPED_TRACE("bytes " + std::to_string(bytes) + " to " + std::to_string(out) + ", n " +
+                                 std::to_string(n) + ", skew " + std::to_string(skew) +
+                                 (how == zoom_store::streamed ? ", streamed" : ", cached"));
+                    set_zoom_store(how);
+                    const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
+                    std::vector<uint8_t> src(src_pitch * kH, 0);
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x) {
+                            const uint32_t p = pixel_of(x, y, bytes);
+                            std::memcpy(&src[y * src_pitch + x * bytes], &p, bytes);
+                        }
+                    const size_t pitch = size_t{kW} * n * out + 10;
+                    std::vector<uint8_t> dst(pitch * kH * n + 16 + skew, kUntouched);
+                    uint8_t* const screen = dst.data() + skew;
                     if (c.widened)
-                        want = widen_565(static_cast<uint16_t>(want), kShifts);
-                    uint8_t want_byte;
-                    std::memcpy(&want_byte, reinterpret_cast<uint8_t*>(&want) + col % out, 1);
-                    ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / out << ", " << row << ")";
+                        zoom_frame_565(screen, pitch, src.data(), src_pitch, kW, kH, n, kShifts);
+                    else
+                        zoom_frame(screen, pitch, src.data(), src_pitch, kW, kH, bytes, n);
+                    for (size_t i = 0; i < dst.size(); ++i) {
+                        const size_t at = i - skew, row = at / pitch, col = at % pitch;
+                        if (i < skew || row >= size_t{kH} * n || col >= size_t{kW} * n * out) {
+                            ASSERT_EQ(dst[i], kUntouched) << "byte " << col << " of line " << row;
+                            continue;
+                        }
+                        const int x = static_cast<int>(col / out) / n, y = static_cast<int>(row) / n;
+                        uint32_t want = pixel_of(x, y, bytes);
+                        if (c.widened)
+                            want = widen_565(static_cast<uint16_t>(want), kShifts);
+                        uint8_t want_byte;
+                        std::memcpy(&want_byte, reinterpret_cast<uint8_t*>(&want) + col % out, 1);
+                        ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / out << ", " << row << ")";
+                    }
                 }
-            }
+    set_zoom_store(zoom_store::by_size);
 }

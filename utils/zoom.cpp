@@ -1,8 +1,10 @@
 // Pixel repetition: a piece of a source line is widened pixel by pixel into
 // a small block that stays in the first-level cache, and the block is then
-// stored n times, once on each screen line it covers. A large screen's
-// lines are written once and read by the display, never by us again, so
-// they are stored past the cache where the processor can (SSE2).
+// stored n times, once on each screen line it covers. A whole frame larger
+// than the cache would only push everything else out of it: its lines,
+// written once and read by the display, never by us again, are stored past
+// the cache where the processor can (SSE2). Smaller ones stay in the cache,
+// where storing is faster.
 #include "zoom.h"
 
 #include <algorithm>
@@ -14,11 +16,32 @@
 
 namespace {
 constexpr size_t kBlockBytes = 4096;  // a widened piece of a line
+// Frames of more screen bytes go past the cache. Measured with zoom_bench:
+// tubewarp's 8.4 MB at scale 8 on 16 bits stores faster through the cache,
+// its 16.8 MB on 32 bits past it. (What the system reports as its cache's
+// size in a virtual machine is the host's, so it is not asked.)
+constexpr size_t kPastCacheBytes = size_t{12} << 20;
 
-// Stores bytes from block to dst, bypassing the cache where it can: the
-// unaligned head and the tail (less than 16 bytes each) the plain way.
-void put_block(uint8_t* dst, const uint8_t* block, size_t bytes)
+zoom_store store = zoom_store::by_size;
+
+// Whether a frame of screen_bytes is stored past the cache, unless
+// set_zoom_store says otherwise.
+bool past_cache(size_t screen_bytes)
 {
+    if (store != zoom_store::by_size)
+        return store == zoom_store::streamed;
+    return screen_bytes > kPastCacheBytes;
+}
+
+// Stores bytes from block to dst; past the cache when stream is set and the
+// processor can: the unaligned head and the tail (less than 16 bytes each)
+// the plain way.
+void put_block(uint8_t* dst, const uint8_t* block, size_t bytes, bool stream)
+{
+    if (!stream) {
+        std::memcpy(dst, block, bytes);
+        return;
+    }
 #if defined(__SSE2__)
     constexpr size_t kVector = 16;
     const size_t head = std::min(bytes, (kVector - reinterpret_cast<uintptr_t>(dst) % kVector) % kVector);
@@ -73,7 +96,7 @@ void widen_any(uint8_t* dst, const uint8_t* src, int count, int n, Convert conve
 
 // One source line onto its n screen lines, a block at a time.
 template <typename In, typename Out, typename Convert>
-void zoom_line_as(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int n, Convert convert)
+void zoom_line_as(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int n, Convert convert, bool stream)
 {
     alignas(64) uint8_t block[kBlockBytes];
     const size_t wide = sizeof(Out) * n;  // bytes of screen line per source pixel
@@ -82,7 +105,7 @@ void zoom_line_as(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int n, 
         const int count = std::min(per_block, w - x);
         widen_any<In, Out>(block, src + x * sizeof(In), count, n, convert);
         for (int k = 0; k < n; ++k)
-            put_block(dst + k * pitch + x * wide, block, count * wide);
+            put_block(dst + k * pitch + x * wide, block, count * wide, stream);
     }
 }
 
@@ -93,33 +116,49 @@ Pixel same(Pixel p)
 }
 }  // namespace
 
-void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
+namespace {
+void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n,
+                      bool stream)
 {
     if (n == 1) {
         std::memcpy(dst, src, static_cast<size_t>(w) * bytes_per_pixel);
         return;
     }
     if (bytes_per_pixel == 2)
-        zoom_line_as<uint16_t, uint16_t>(dst, pitch, src, w, n, same<uint16_t>);
+        zoom_line_as<uint16_t, uint16_t>(dst, pitch, src, w, n, same<uint16_t>, stream);
     else
-        zoom_line_as<uint32_t, uint32_t>(dst, pitch, src, w, n, same<uint32_t>);
+        zoom_line_as<uint32_t, uint32_t>(dst, pitch, src, w, n, same<uint32_t>, stream);
+}
+}  // namespace
+
+void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
+{
+    zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, store == zoom_store::streamed);
     end_puts();
+}
+
+void set_zoom_store(zoom_store how)
+{
+    store = how;
 }
 
 void zoom_frame(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
                 int bytes_per_pixel, int n)
 {
+    const bool stream = past_cache(pitch * h * n);
     for (int y = 0; y < h; ++y)
-        zoom_line(dst + static_cast<size_t>(y) * n * pitch, pitch, src + y * src_pitch, w,
-                  bytes_per_pixel, n);
+        zoom_line_stored(dst + static_cast<size_t>(y) * n * pitch, pitch, src + y * src_pitch, w,
+                         bytes_per_pixel, n, stream);
+    end_puts();
 }
 
 void zoom_frame_565(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
                     int n, rgb_shifts to)
 {
     const auto convert = [to](uint16_t p) { return widen_565(p, to); };
+    const bool stream = past_cache(pitch * h * n);
     for (int y = 0; y < h; ++y)
         zoom_line_as<uint16_t, uint32_t>(dst + static_cast<size_t>(y) * n * pitch, pitch,
-                                         src + y * src_pitch, w, n, convert);
+                                         src + y * src_pitch, w, n, convert, stream);
     end_puts();
 }

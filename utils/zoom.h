@@ -21,6 +21,13 @@ constexpr uint32_t widen_565(uint16_t p, rgb_shifts to)
     return r << to.r | g << to.g | b << to.b;
 }
 
+// How the zoom stores a frame's screen lines: past the cache when the frame
+// is larger than a cache holds (by_size, the default), or always one
+// way, for the tests and the benchmark. A single line goes past the cache
+// only when streamed is set.
+enum class zoom_store { by_size, cached, streamed };
+void set_zoom_store(zoom_store how);
+
 // Line src of w pixels becomes n screen lines, pitch bytes apart from dst,
 // each w * n pixels long. n = 1 is a plain copy.
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
