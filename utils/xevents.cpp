@@ -74,10 +74,16 @@ bool driver_asked_for()
 }
 
 // Whether the driver SDL picked by itself shows nothing on a display.
-// The compatibility layer over SDL2 exports a function of its own.
+// The compatibility layer over SDL2 exports a function of its own. The
+// browser's SDL is neither, and a WebAssembly program links nothing at run
+// time to ask.
 bool compat_layer()
 {
+#if defined(__EMSCRIPTEN__)
+    return false;
+#else
     return dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow") != nullptr;
+#endif
 }
 
 bool driver_shows_nothing()
