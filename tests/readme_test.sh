@@ -7,7 +7,7 @@
 # stopped. Only the test command itself is left out: it is what runs this.
 # The build directories the README names are one directory here
 # (they are all Release builds of the same tree, with more or fewer targets),
-# and the frame-rate script runs in its short mode: every command still runs.
+# and the frame-rate scripts run in their short modes: every command still runs.
 # A run that found no command to run fails.
 # Usage: readme_test.sh SOURCE_DIR
 set -uo pipefail
@@ -38,7 +38,7 @@ printf '%s' "$files" | tr '\036' '\0' | tar -C "$src" --null -T - -cf - | tar -C
 [ -f "$tree/README.md" ] || { echo "no README.md in $src"; exit 1; }
 # One build for all: the README's commands still configure and build each
 # directory they name, and find the work of the ones before them done.
-for dir in build-release build-bench build-fps; do
+for dir in build-release build-bench build-fps build-pacing; do
   ln -s build "$tree/$dir"
 done
 
@@ -59,7 +59,7 @@ export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
   GIT_CONFIG_VALUE_0="https://ringtube.example.org/ringtube.git"
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
-export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1
+export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1 MEASURE_PACING_SECONDS=1
 export BENCH_WEB_QUICK=1
 
 # The page's server runs until stopped: it must print the address to open
