@@ -1,9 +1,10 @@
 // What a scaled picture costs per frame: the copies that RINGTUBE_SCALE puts
-// between a finished frame and the screen, at scales 1 to 4, against the
+// between a finished frame and the screen, at scales 1 to 8, against the
 // floor of writing the same screen bytes with memset.
 // ringspin: its 100 even lines widened (and cleared) from the 320 x 200
 // buffer at 2 and 4 bytes a pixel. tubewarp: its 256 x 257 frame of 2-byte
-// pixels widened whole.
+// pixels widened whole, onto a 16-bit screen, and onto a 32-bit one (a
+// 24-bit display) with the colours widened in the same pass.
 #include "driver.h"
 #include "zoom.h"
 
@@ -54,24 +55,33 @@ void BM_RingspinEvenLinesFloor(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (kRingHeight / 2) * wide * n);
 }
 
+// The screen's pixels of 2 bytes (the frame's own) or 4 (a 24-bit display),
+// stored as the zoom chooses (0), through the cache (1) or past it (2).
 void BM_TubewarpFrame(benchmark::State& state)
 {
-    const int n = int(state.range(0));
+    const int bytes = int(state.range(0)), n = int(state.range(1));
+    constexpr zoom_store kStores[] = {zoom_store::by_size, zoom_store::cached, zoom_store::streamed};
+    set_zoom_store(kStores[state.range(2)]);
     const size_t line = size_t(kTubeSide) * 2;
     std::vector<uint8_t> frame(line * kTubeLines, 0x5A);
-    screen_block screen(kTubeSide, kTubeLines, 2, n);
+    screen_block screen(kTubeSide, kTubeLines, bytes, n);
     for (auto _ : state) {
-        zoom_frame(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, 2, n);
+        if (bytes == 2)
+            zoom_frame(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, 2, n);
+        else
+            zoom_frame_565(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, n,
+                           {16, 8, 0});
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kTubeLines * line * n * n);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kTubeLines * kTubeSide * bytes * n * n);
+    set_zoom_store(zoom_store::by_size);
 }
 
 void BM_TubewarpFrameFloor(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const size_t wide = size_t(kTubeSide) * 2 * n;
-    screen_block screen(kTubeSide, kTubeLines, 2, n);
+    const int bytes = int(state.range(0)), n = int(state.range(1));
+    const size_t wide = size_t(kTubeSide) * bytes * n;
+    screen_block screen(kTubeSide, kTubeLines, bytes, n);
     for (auto _ : state) {
         for (int y = 0; y < kTubeLines * n; ++y)
             std::memset(screen.bytes.data() + size_t(y) * screen.pitch, y, wide);
@@ -81,9 +91,9 @@ void BM_TubewarpFrameFloor(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_RingspinEvenLines)->ArgsProduct({{2, 4}, {1, 2, 3, 4}})->ArgNames({"bytes", "n"});
-BENCHMARK(BM_RingspinEvenLinesFloor)->ArgsProduct({{2, 4}, {1, 2, 3, 4}})->ArgNames({"bytes", "n"});
-BENCHMARK(BM_TubewarpFrame)->DenseRange(1, 4)->ArgName("n");
-BENCHMARK(BM_TubewarpFrameFloor)->DenseRange(1, 4)->ArgName("n");
+BENCHMARK(BM_RingspinEvenLines)->ArgsProduct({{2, 4}, {1, 2, 3, 4, 8}})->ArgNames({"bytes", "n"});
+BENCHMARK(BM_RingspinEvenLinesFloor)->ArgsProduct({{2, 4}, {1, 2, 3, 4, 8}})->ArgNames({"bytes", "n"});
+BENCHMARK(BM_TubewarpFrame)->ArgsProduct({{2, 4}, {2, 4, 8}, {0, 1, 2}})->ArgNames({"bytes", "n", "store"});
+BENCHMARK(BM_TubewarpFrameFloor)->ArgsProduct({{2, 4}, {2, 4, 8}})->ArgNames({"bytes", "n"});
 
 BENCHMARK_MAIN();

@@ -23,6 +23,13 @@ constexpr const char* kTitle = "demo";
 
 uint8_t data[kPictureBytes];  // the picture in the surface's format
 
+// Where the picture scaled n times starts on the locked surface: a scaled
+// full-screen mode may be larger than the picture (see open_mode).
+uint8_t* picture_pixels(int n)
+{
+    return centred_picture(screen, kBufferWidth * n, kBufferHeight * n);
+}
+
 // The picture onto the odd lines of the screen, at scale n.
 void load_background(int factor, int n)
 {
@@ -32,7 +39,7 @@ void load_background(int factor, int n)
         fail_opened(data_file_message(kPictureRole, error));
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {
-        copy_picture_lines(static_cast<uint8_t*>(screen->pixels), screen->pitch, data, line_bytes, n);
+        copy_picture_lines(picture_pixels(n), screen->pitch, data, line_bytes, n);
         SDL_UnlockSurface(screen);
     }
 }
@@ -77,8 +84,7 @@ int main(int argc, char** argv)
         torus::refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(static_cast<uint8_t*>(screen->pixels), pitch, buffer, line_bytes,
-                                      scale);
+            copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale);
             SDL_UnlockSurface(screen);
         } else {
             clear_even_lines(buffer, line_bytes);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -114,6 +115,74 @@ captured_frame read_capture(const std::string& path)
     if (!in)
         return {};
     return f;
+}
+
+uint32_t rgb_of(uint32_t pixel, uint32_t rmask, uint32_t gmask, uint32_t bmask)
+{
+    uint32_t rgb = 0;
+    for (const uint32_t mask : {rmask, gmask, bmask}) {
+        const int bits = __builtin_popcount(mask);
+        const uint32_t c = mask == 0 ? 0 : ((pixel & mask) >> __builtin_ctz(mask)) << (8 - bits);
+        rgb = rgb << 8 | (c & 0xFF);
+    }
+    return rgb;
+}
+
+namespace {
+// The fields of an xwd file's header, 32-bit big-endian words, that a
+// picture of 16-, 24- or 32-bit pixels needs.
+enum xwd_field {
+    kHeaderSize = 0, kPixmapFormat = 2, kWidth = 4, kHeight = 5, kByteOrder = 7, kBitsPerPixel = 11,
+    kBytesPerLine = 12, kRedMask = 14, kGreenMask = 15, kBlueMask = 16, kColours = 19, kFields = 25,
+};
+constexpr uint32_t kZPixmap = 2;
+constexpr size_t kXwdColourBytes = 12;
+
+uint32_t big_endian(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+}  // namespace
+
+screen_shot take_screen_shot(xserver& x, const std::string& window, const std::string& path)
+{
+    std::vector<std::string> argv = {"/usr/bin/xwd", "-silent", "-out", path};
+    if (window.empty())
+        argv.push_back("-root");
+    else
+        argv.insert(argv.end(), {"-id", window});
+    if (x.client(argv).status != 0)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < kFields * 4)
+        return {};
+    const auto field = [&b](xwd_field f) { return big_endian(b, size_t(f) * 4); };
+    const uint32_t bits = field(kBitsPerPixel), line = field(kBytesPerLine);
+    if (field(kPixmapFormat) != kZPixmap || (bits != 16 && bits != 24 && bits != 32))
+        return {};
+    screen_shot s;
+    s.w = static_cast<int>(field(kWidth));
+    s.h = static_cast<int>(field(kHeight));
+    const size_t start = field(kHeaderSize) + size_t(field(kColours)) * kXwdColourBytes;
+    if (b.size() < start + size_t(line) * s.h)
+        return {};
+    const bool msb_first = field(kByteOrder) != 0;
+    const size_t bytes = bits / 8;
+    s.rgb.resize(static_cast<size_t>(s.w) * s.h);
+    for (int y = 0; y < s.h; ++y)
+        for (int x0 = 0; x0 < s.w; ++x0) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < bytes; ++i) {
+                const auto byte = static_cast<uint8_t>(b[start + size_t(y) * line + x0 * bytes + i]);
+                v |= msb_first ? uint32_t(byte) << (8 * (bytes - 1 - i)) : uint32_t(byte) << (8 * i);
+            }
+            s.rgb[size_t(y) * s.w + x0] = rgb_of(v, field(kRedMask), field(kGreenMask), field(kBlueMask));
+        }
+    return s;
 }
 
 run_result run_until_key(xserver& x, const std::string& program, const std::string& window,

@@ -54,6 +54,26 @@ struct captured_frame {
 };
 captured_frame read_capture(const std::string& path);
 
+// A pixel's colour as 0x00RRGGBB, from a pixel value and the masks of its
+// format: channels of fewer than 8 bits are widened by shifting, the low bits
+// zero, as classic SDL shows a 16-bit surface on a 24-bit display.
+uint32_t rgb_of(uint32_t pixel, uint32_t rmask, uint32_t gmask, uint32_t bmask);
+inline uint32_t rgb_of(const captured_frame& f, uint32_t pixel)
+{
+    return rgb_of(pixel, f.rmask, f.gmask, f.bmask);
+}
+
+// What an X server shows: its whole screen, or one window, as xwd takes it.
+struct screen_shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB, rows back to back
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * w + x]; }
+    bool ok() const { return w > 0; }
+};
+// The window with id `window`, or the whole screen when it is empty; the xwd
+// file is left at path. Empty when xwd fails or writes what this cannot read.
+screen_shot take_screen_shot(xserver& x, const std::string& window, const std::string& path);
+
 // Runs program on x until a key press ends it, after checking that pointer
 // motion, a button and a key release did not. window is the window's name.
 run_result run_until_key(xserver& x, const std::string& program, const std::string& window,

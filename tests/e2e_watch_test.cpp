@@ -2,9 +2,14 @@
 // and RINGTUBE_SCALE widens them, under both SDL runtimes; the frames stay
 // those of a plain run, and bad values stop a demo before it opens anything.
 #include "e2e_support.h"
+#include "frame_image.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
@@ -28,10 +33,11 @@ struct demo {
     std::string (*scratch)();
     const char* window;  // its window's name, for run_until_key
     int first_line;      // of the frame it draws: tubewarp never draws line 0
+    bool full_screen;
 };
 const demo kDemos[] = {
-    {"ringspin", kRingspin, 320, 200, scratch_with_picture, "^demo$", 0},
-    {"tubewarp", kTubewarp, 256, 257, scratch_with_texture, "tubewarp", 1},
+    {"ringspin", kRingspin, 320, 200, scratch_with_picture, "^demo$", 0, true},
+    {"tubewarp", kTubewarp, 256, 257, scratch_with_texture, "tubewarp", 1, false},
 };
 const demo& kRing = kDemos[0];
 const demo& kTube = kDemos[1];
@@ -39,6 +45,21 @@ const demo& kTube = kDemos[1];
 std::string size_at(const demo& d, int n)
 {
     return std::to_string(d.w * n) + "x" + std::to_string(d.h * n);
+}
+
+// The screen of the dummy driver of the layer over SDL2.
+constexpr int kDummyScreenW = 1024, kDummyScreenH = 768;
+
+// The mode d opens at scale n on a screen_w x screen_h screen: the layer over
+// SDL2 stretches a full-screen mode over the whole screen, so it is given one
+// of the screen's own size, the picture centred in it, when the picture fits.
+std::string mode_at(const sdl_runtime& rt, const demo& d, int n, int screen_w = kDummyScreenW,
+                    int screen_h = kDummyScreenH)
+{
+    const bool compat = *rt.library_path != '\0';
+    if (compat && d.full_screen && n > 1 && d.w * n <= screen_w && d.h * n <= screen_h)
+        return std::to_string(screen_w) + "x" + std::to_string(screen_h);
+    return size_at(d, n);
 }
 
 // Runs d on the dummy driver for `frames` frames, capturing those listed.
@@ -59,17 +80,48 @@ captured_frame capture_of(const std::string& dir, int n)
 }
 
 // Whether scaled is plain with each pixel repeated n x n times, from plain's
-// line first_line on. (The line a demo never draws holds what SDL left there:
-// classic SDL's dummy driver draws its mouse pointer into the surface.)
+// line first_line on, centred in scaled. Pixels of one format must be equal;
+// 16-bit ones shown on 32 bits must show the same colour. (The line a demo
+// never draws holds what SDL left there: classic SDL's dummy driver draws its
+// mouse pointer into the surface.)
 void expect_widened(const captured_frame& scaled, const captured_frame& plain, int n, int first_line)
 {
     ASSERT_TRUE(plain.ok() && scaled.ok());
-    ASSERT_EQ(scaled.w, plain.w * n);
-    ASSERT_EQ(scaled.h, plain.h * n);
-    ASSERT_EQ(scaled.bytes_per_pixel, plain.bytes_per_pixel);
-    for (int y = first_line * n; y < scaled.h; ++y)
-        for (int x = 0; x < scaled.w; ++x)
-            ASSERT_EQ(scaled.at(x, y), plain.at(x / n, y / n)) << "screen pixel (" << x << ", " << y << ")";
+    ASSERT_GE(scaled.w, plain.w * n);
+    ASSERT_GE(scaled.h, plain.h * n);
+    const int left = (scaled.w - plain.w * n) / 2, top = (scaled.h - plain.h * n) / 2;
+    const bool same = scaled.bytes_per_pixel == plain.bytes_per_pixel;
+    for (int y = first_line * n; y < plain.h * n; ++y)
+        for (int x = 0; x < plain.w * n; ++x) {
+            const uint32_t got = scaled.at(left + x, top + y), want = plain.at(x / n, y / n);
+            if (same)
+                ASSERT_EQ(got, want) << "picture pixel (" << x << ", " << y << ")";
+            else
+                ASSERT_EQ(rgb_of(scaled, got), rgb_of(plain, want)) << "picture pixel (" << x << ", " << y << ")";
+        }
+}
+
+// Whether the screen shows the w x h picture centred in frame pixel for
+// pixel, centred on it too, from line first of the picture on. When it does
+// not, the screen is left as a PNG.
+void expect_shown(const screen_shot& shot, const captured_frame& frame, int w, int h, int first,
+                  const std::string& name)
+{
+    ASSERT_TRUE(shot.ok()) << "xwd took no picture of the screen";
+    ASSERT_TRUE(frame.ok()) << "the frame presented was not captured";
+    ASSERT_GE(shot.w, w);
+    ASSERT_GE(shot.h, h);
+    const int sx = (shot.w - w) / 2, sy = (shot.h - h) / 2;
+    const int fx = (frame.w - w) / 2, fy = (frame.h - h) / 2;
+    for (int y = first; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (shot.at(sx + x, sy + y) != rgb_of(frame, frame.at(fx + x, fy + y))) {
+                const std::string png = artifact_dir() + "/" + name + ".png";
+                write_png(png, shot.rgb.data(), shot.w, shot.h, size_t(shot.w) * 4, 4);
+                FAIL() << "picture pixel (" << x << ", " << y << ") is " << std::hex << shot.at(sx + x, sy + y)
+                       << " on the screen, " << rgb_of(frame, frame.at(fx + x, fy + y))
+                       << " in the frame presented; the screen: " << png;
+            }
 }
 
 class WatchRuntime : public runtime_test {};
@@ -165,7 +217,7 @@ TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
                                            {{"RINGTUBE_FPS", "100"}, {"RINGTUBE_SCALE", std::to_string(n)},
                                             {"SPY_SCREEN", "1920x1080"}});
             ASSERT_EQ(r.status, 0) << r.err;
-            expect_report(r.out, c.d.program, size_at(c.d, n), c.bpp);
+            expect_report(r.out, c.d.program, mode_at(rt(), c.d, n), c.bpp);
             for (int frame : {1, 3}) {
                 SCOPED_TRACE("frame " + std::to_string(frame));
                 expect_widened(capture_of(dir, frame), capture_of(plain, frame), n, c.d.first_line);
@@ -191,7 +243,7 @@ TEST_P(WatchRuntime, TheSurfaceIsWrittenOnlyUnderALock)
             const run_result r = dummy_run(rt(), c.d, c.bpp, 4, dir, "",
                                            {{"SPY_GUARD_SURFACE", "1"}, {"RINGTUBE_SCALE", std::to_string(n)}});
             ASSERT_EQ(r.status, 0) << r.err;
-            expect_report(r.out, c.d.program, size_at(c.d, n), c.bpp);
+            expect_report(r.out, c.d.program, mode_at(rt(), c.d, n), c.bpp);
         }
 }
 
@@ -234,8 +286,12 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
 {
     struct Case {
         const char* screen;
+        int w, h;
         int ring, tube;  // the scales expected
-    } cases[] = {{"1024x768", 3, 2}, {"1920x1080", 5, 4}, {"300x200", 1, 1}, {"7680x4320", 8, 8}};
+    } cases[] = {{"1024x768", 1024, 768, 3, 2},
+                 {"1920x1080", 1920, 1080, 5, 4},
+                 {"300x200", 300, 200, 1, 1},
+                 {"7680x4320", 7680, 4320, 8, 8}};
     for (const demo& d : kDemos) {
         const int bpp = &d == &kRing ? 32 : 16;
         const std::string plain = d.scratch();
@@ -247,7 +303,7 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
             const run_result r = dummy_run(rt(), d, bpp, 1, dir, "1",
                                            {{"RINGTUBE_SCALE", "auto"}, {"SPY_SCREEN", c.screen}});
             ASSERT_EQ(r.status, 0) << r.err;
-            expect_report(r.out, d.program, size_at(d, n), bpp);
+            expect_report(r.out, d.program, mode_at(rt(), d, n, c.w, c.h), bpp);
             // The scale the mode was opened at is the one the copies use.
             expect_widened(capture_of(dir, 1), capture_of(plain, 1), n, d.first_line);
         }
@@ -306,11 +362,87 @@ TEST_P(WatchRuntime, AutoScaleOnAnXServerFillsItsScreen)
                           x_env(rt(), x.display(), {{"RINGTUBE_SCALE", "auto"}, {"RINGTUBE_FPS", "60"}}),
                           d.scratch());
         EXPECT_EQ(r.status, 0) << r.err;
-        const double fps = expect_report(r.out, d.program, size_at(d, &d == &kRing ? 3 : 2),
+        const double fps = expect_report(r.out, d.program, mode_at(rt(), d, &d == &kRing ? 3 : 2, 1024, 768),
                                          &d == &kRing ? 32 : 16);
         EXPECT_GT(fps, 0);
         EXPECT_LE(fps, 60 * 1.05);
     }
+}
+
+// A scaled tubewarp on a display shows the frames of a plain run: on a
+// 16-bit display pixel for pixel, and on a 24-bit one (32-bit pixels),
+// where the zoom widens the colours itself, in the colours SDL gives a plain
+// run's 16-bit frame there.
+TEST_P(WatchRuntime, ScaledTubeFramesOnXDisplaysAreThePlainFrames)
+{
+    for (int depth : {16, 24}) {
+        xserver x(depth, 2560, 2160);
+        ASSERT_TRUE(x.ok());
+        const auto tube_run = [&](const std::string& dir, const std::string& scale) {
+            return run({kTubewarp}, x_env(rt(), x.display(),
+                                          {{"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "3"},
+                                           {"SPY_CAPTURE_FRAMES", "1,3"}, {"SPY_CAPTURE_DIR", dir},
+                                           {"RINGTUBE_SCALE", scale}}),
+                       dir);
+        };
+        const std::string plain = scratch_with_texture();
+        const run_result p = tube_run(plain, "");
+        ASSERT_EQ(p.status, 0) << p.err;
+        for (int n : {2, 8}) {
+            SCOPED_TRACE("X at " + std::to_string(depth) + " bits, scale " + std::to_string(n));
+            const std::string dir = scratch_with_texture();
+            const run_result r = tube_run(dir, std::to_string(n));
+            ASSERT_EQ(r.status, 0) << r.err;
+            expect_report(r.out, kTubewarp, size_at(kTube, n), 16);
+            for (int frame : {1, 3}) {
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                const captured_frame scaled = capture_of(dir, frame);
+                // 32-bit pixels on a 24-bit display: SDL converts nothing more.
+                EXPECT_EQ(scaled.bytes_per_pixel, depth == 16 ? 2 : 4);
+                expect_widened(scaled, capture_of(plain, frame), n, kTube.first_line);
+            }
+        }
+    }
+}
+
+// What users see on the screens of today, with RINGTUBE_SCALE=auto: every
+// screen pixel of the picture is one pixel of the frame the program
+// presented, whole: no stretch to the screen's size, no smoothing.
+TEST_P(WatchRuntime, AScaledPictureReachesTheScreenPixelForPixel)
+{
+    struct Case {
+        int w, h;
+        int ring, tube;  // the scales auto takes
+    } cases[] = {{1366, 768, 3, 2}, {1920, 1080, 5, 4}};
+    for (const Case& c : cases)
+        for (const demo& d : kDemos) {
+            const std::string screen = std::to_string(c.w) + "x" + std::to_string(c.h);
+            SCOPED_TRACE(std::string(d.name) + " on " + screen);
+            xserver x(24, c.w, c.h);
+            ASSERT_TRUE(x.ok());
+            const std::string dir = d.scratch();
+            constexpr int kShownFrame = 3;
+            child prog({d.program}, x_env(rt(), x.display(),
+                                          {{"LD_PRELOAD", kSpy}, {"RINGTUBE_SCALE", "auto"},
+                                           {"RINGTUBE_FPS", "60"}, {"SPY_CAPTURE_DIR", dir},
+                                           {"SPY_CAPTURE_FRAMES", std::to_string(kShownFrame)},
+                                           {"SPY_HOLD_AFTER", std::to_string(kShownFrame)}}),
+                       dir);
+            bool held = false;
+            for (int i = 0; i < 200 && !held && prog.running(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                held = access((dir + "/held").c_str(), F_OK) == 0;
+            }
+            ASSERT_TRUE(held) << "frame " << kShownFrame << " was never presented";
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the server to show it
+            const std::string window = d.full_screen ? "" : x.wait_window(d.window);
+            const screen_shot shot = take_screen_shot(x, window, dir + "/screen.xwd");
+            prog.signal(SIGKILL);
+            prog.wait(std::chrono::seconds(10));
+            const int n = &d == &kRing ? c.ring : c.tube;
+            expect_shown(shot, capture_of(dir, kShownFrame), d.w * n, d.h * n, d.first_line * n,
+                         std::string(d.name) + "-" + rt().name + "-" + screen);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRuntimes, WatchRuntime, ::testing::Values(0, 1), runtime_name);

@@ -47,6 +47,7 @@ rt_e2e_test(e2e_tubewarp_test e2e_tubewarp_test.cpp)
 target_link_libraries(e2e_tubewarp_test PRIVATE tube_engine)
 rt_e2e_test(e2e_faults_test e2e_faults_test.cpp)
 rt_e2e_test(e2e_watch_test e2e_watch_test.cpp)
+target_link_libraries(e2e_watch_test PRIVATE test_support)
 
 # Every command the README shows, run as a user would from a fresh copy.
 add_test(NAME readme_commands COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh ${PROJECT_SOURCE_DIR})

@@ -81,34 +81,72 @@ uint32_t pixel_of(int x, int y, int bytes)
 }
 }  // namespace
 
+TEST(Zoom, FiveSixFiveWidensByShiftingWithTheLowBitsZero)
+{
+    // As classic SDL shows a 16-bit surface on a 24-bit display.
+    struct Case {
+        uint16_t p;
+        rgb_shifts to;
+        uint32_t want;
+    } cases[] = {
+        {0xFFFF, {16, 8, 0}, 0x00F8FCF8}, {0xF800, {16, 8, 0}, 0x00F80000},
+        {0x07E0, {16, 8, 0}, 0x0000FC00}, {0x001F, {16, 8, 0}, 0x000000F8},
+        {0x0821, {16, 8, 0}, 0x00080408}, {0x0000, {16, 8, 0}, 0x00000000},
+        {0xF800, {0, 8, 16}, 0x000000F8}, {0x001F, {0, 8, 16}, 0x00F80000},
+        {0xFFFF, {24, 16, 8}, 0xF8FCF800},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(widen_565(c.p, c.to), c.want) << std::hex << c.p << " to shifts " << std::dec << c.to.r
+                                                 << "," << c.to.g << "," << c.to.b;
+}
+
 TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
 {
     constexpr int kW = 37, kH = 5;  // odd sizes: no whole vectors
     constexpr uint8_t kUntouched = 0xA5;
-    for (int bytes : {2, 4})
-        for (int n = 1; n <= kMaxScale; ++n) {
-            SCOPED_TRACE("bytes " + std::to_string(bytes) + ", n " + std::to_string(n));
-            const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
-            std::vector<uint8_t> src(src_pitch * kH, 0);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    const uint32_t p = pixel_of(x, y, bytes);
-                    std::memcpy(&src[y * src_pitch + x * bytes], &p, bytes);
+    struct Case {
+        int bytes, screen_bytes;
+        bool widened;  // 5-6-5 onto 32 bits, in kShifts' layout
+    } cases[] = {{2, 2, false}, {4, 4, false}, {2, 4, true}};
+    constexpr rgb_shifts kShifts{0, 8, 16};
+    // Screen lines at every alignment of a 16-byte vector, stored both ways.
+    for (const zoom_store how : {zoom_store::cached, zoom_store::streamed})
+        for (const Case& c : cases)
+            for (int n = 1; n <= kMaxScale; ++n)
+                for (size_t skew : {0, 2, 4, 6, 12}) {
+                    const int bytes = c.bytes, out = c.screen_bytes;
+                    SCOPED_TRACE("bytes " + std::to_string(bytes) + " to " + std::to_string(out) + ", n " +
+                                 std::to_string(n) + ", skew " + std::to_string(skew) +
+                                 (how == zoom_store::streamed ? ", streamed" : ", cached"));
+                    set_zoom_store(how);
+                    const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
+                    std::vector<uint8_t> src(src_pitch * kH, 0);
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x) {
+                            const uint32_t p = pixel_of(x, y, bytes);
+                            std::memcpy(&src[y * src_pitch + x * bytes], &p, bytes);
+                        }
+                    const size_t pitch = size_t{kW} * n * out + 10;
+                    std::vector<uint8_t> dst(pitch * kH * n + 16 + skew, kUntouched);
+                    uint8_t* const screen = dst.data() + skew;
+                    if (c.widened)
+                        zoom_frame_565(screen, pitch, src.data(), src_pitch, kW, kH, n, kShifts);
+                    else
+                        zoom_frame(screen, pitch, src.data(), src_pitch, kW, kH, bytes, n);
+                    for (size_t i = 0; i < dst.size(); ++i) {
+                        const size_t at = i - skew, row = at / pitch, col = at % pitch;
+                        if (i < skew || row >= size_t{kH} * n || col >= size_t{kW} * n * out) {
+                            ASSERT_EQ(dst[i], kUntouched) << "byte " << col << " of line " << row;
+                            continue;
+                        }
+                        const int x = static_cast<int>(col / out) / n, y = static_cast<int>(row) / n;
+                        uint32_t want = pixel_of(x, y, bytes);
+                        if (c.widened)
+                            want = widen_565(static_cast<uint16_t>(want), kShifts);
+                        uint8_t want_byte;
+                        std::memcpy(&want_byte, reinterpret_cast<uint8_t*>(&want) + col % out, 1);
+                        ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / out << ", " << row << ")";
+                    }
                 }
-            const size_t pitch = size_t{kW} * n * bytes + 10;
-            std::vector<uint8_t> dst(pitch * kH * n + 16, kUntouched);
-            zoom_frame(dst.data(), pitch, src.data(), src_pitch, kW, kH, bytes, n);
-            for (size_t i = 0; i < dst.size(); ++i) {
-                const size_t row = i / pitch, col = i % pitch;
-                if (row >= size_t{kH} * n || col >= size_t{kW} * n * bytes) {
-                    ASSERT_EQ(dst[i], kUntouched) << "byte " << col << " of line " << row;
-                    continue;
-                }
-                const int x = static_cast<int>(col / bytes) / n, y = static_cast<int>(row) / n;
-                uint32_t want = pixel_of(x, y, bytes);
-                uint8_t want_byte;
-                std::memcpy(&want_byte, reinterpret_cast<uint8_t*>(&want) + col % bytes, 1);
-                ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / bytes << ", " << row << ")";
-            }
-        }
+    set_zoom_store(zoom_store::by_size);
 }

@@ -7,7 +7,7 @@
 # stopped. Only the test command itself is left out: it is what runs this.
 # The build directories the README names are one directory here
 # (they are all Release builds of the same tree, with more or fewer targets),
-# and the frame-rate script runs in its short mode: every command still runs.
+# and the frame-rate scripts run in their short modes: every command still runs.
 # A run that found no command to run fails.
 # Usage: readme_test.sh SOURCE_DIR
 set -uo pipefail

@@ -4,6 +4,7 @@
 #include "watch.h"
 #include "xutils.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,35 @@ constexpr display_driver kDisplayDrivers[] = {
 };
 
 constexpr size_t kDriverNameSize = 32;
+
+// Settings of the compatibility layer over SDL2 and of SDL2 beneath it, each
+// taken only where the user has not set it. By default SDL2 draws every
+// frame through OpenGL, which on a machine without a graphics card is a
+// software rasteriser: 10 ms and more a frame at the size of a screen.
+// Its own renderer, on a plain X framebuffer, copies the frame a few times
+// instead. Nearest keeps every pixel whole wherever the layer still scales
+// (a window the user has it scale).
+struct sdl_setting {
+    const char* name;
+    const char* value;
+};
+constexpr sdl_setting kCompatSettings[] = {
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+};
+
+// The compatibility layer over SDL2 exports a function of its own. The
+// browser's SDL is neither, and a WebAssembly program links nothing at run
+// time to ask.
+bool compat_layer()
+{
+#if defined(__EMSCRIPTEN__)
+    return false;
+#else
+    return dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow") != nullptr;
+#endif
+}
 
 // How long a video mode may take. The classic library waits for the
 // keyboard and pointer of a full-screen mode as long as another program
@@ -124,6 +154,9 @@ void fail_display()
 void start_video()
 {
     catch_quit_signal();
+    if (compat_layer())
+        for (const sdl_setting& s : kCompatSettings)
+            setenv(s.name, s.value, 0);  // 0: the user's own value stays
     if (set(kDriverVariable)) {  // a driver the user names is used, whatever it shows
         if (!start_sdl())
             fail_display();
@@ -173,10 +206,21 @@ SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags)
             std::exit(1);
         }
     }
+    int mode_w = w;
+    int mode_h = h;
+    if (n > 1 && (flags & SDL_FULLSCREEN) != 0 && compat_layer()) {
+        int screen_w = 0;
+        int screen_h = 0;
+        screen_size(screen_w, screen_h);
+        if (screen_w >= w && screen_h >= h) {
+            mode_w = screen_w;
+            mode_h = screen_h;
+        }
+    }
     SDL_Surface* surface = nullptr;
     {
-        const mode_wait wait(w, h);
-        surface = SDL_SetVideoMode(w, h, bpp, flags);
+        const mode_wait wait(mode_w, mode_h);
+        surface = SDL_SetVideoMode(mode_w, mode_h, bpp, flags);
     }
     if (surface != nullptr)
         return surface;
@@ -187,6 +231,13 @@ SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags)
     std::fprintf(stderr, "Error: the display has no %d x %d mode for RINGTUBE_SCALE (scale %d): try a smaller scale\n",
                  w, h, n);
     std::exit(1);
+}
+
+uint8_t* centred_picture(SDL_Surface* s, int w, int h)
+{
+    const size_t x = size_t(s->w - w) / 2;
+    const size_t y = size_t(s->h - h) / 2;
+    return static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
 }
 
 void fail_opened(const std::string& message)

@@ -23,11 +23,21 @@ int mode_scale(int asked, int W, int H);
 
 // The video mode for a W x H frame at scale n, with SDL_SetVideoMode's bpp
 // and flags. A window (no SDL_FULLSCREEN) scaled past the screen is refused.
+// The compatibility layer over SDL2 stretches a full-screen mode over the
+// whole desktop, by a fraction and smoothed, but shows a mode of the
+// desktop's own size pixel for pixel: there a scaled full-screen mode is the
+// desktop's size whenever the picture fits in it, and the picture goes in
+// its centre (centred_picture).
 // The mode is given up after a bounded wait (another program may hold the
 // display's keyboard and pointer), and a signal that ends a program ends it
 // during the wait. On failure says why on standard error and exits with
 // status 1.
 SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags);
+
+// The first byte of a w x h picture centred in the surface s, which is
+// locked and at least that large: a scaled full-screen mode may be larger
+// than the picture (see open_mode).
+uint8_t* centred_picture(SDL_Surface* s, int w, int h);
 
 // Whether a surface of w x h pixels, its lines pitch bytes apart, has room
 // for need_w x need_h pixels of bytes_per_pixel bytes. A surface with shorter

@@ -1,56 +1,164 @@
-// Pixel repetition: the first screen line of a source line is widened pixel
-// by pixel, the other n - 1 are copies of it.
+// Pixel repetition: a piece of a source line is widened pixel by pixel into
+// a small block that stays in the first-level cache, and the block is then
+// stored n times, once on each screen line it covers. A whole frame larger
+// than the cache would only push everything else out of it: its lines,
+// written once and read by the display, never by us again, are stored past
+// the cache where the processor can (SSE2). Smaller ones stay in the cache,
+// where storing is faster.
 #include "zoom.h"
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
-// Each pixel n times. N is n known at compile time for the common scales,
-// so that the compiler writes the repeats as whole stores; 0 leaves it to
-// run time.
-template <typename Pixel, int N>
-void widen(uint8_t* dst, const uint8_t* src, int w, int n)
+constexpr size_t kBlockBytes = 4096;  // a widened piece of a line
+// Frames of more screen bytes go past the cache. Measured with zoom_bench:
+// tubewarp's 8.4 MB at scale 8 on 16 bits stores faster through the cache,
+// its 16.8 MB on 32 bits past it. (What the system reports as its cache's
+// size in a virtual machine is the host's, so it is not asked.)
+constexpr size_t kPastCacheBytes = size_t{12} << 20;
+
+zoom_store store = zoom_store::by_size;
+
+// Whether a frame of screen_bytes is stored past the cache, unless
+// set_zoom_store says otherwise.
+bool past_cache(size_t screen_bytes)
+{
+    if (store != zoom_store::by_size)
+        return store == zoom_store::streamed;
+    return screen_bytes > kPastCacheBytes;
+}
+
+// Stores bytes from block to dst; past the cache when stream is set and the
+// processor can: the unaligned head and the tail (less than 16 bytes each)
+// the plain way.
+void put_block(uint8_t* dst, const uint8_t* block, size_t bytes, bool stream)
+{
+    if (!stream) {
+        std::memcpy(dst, block, bytes);
+        return;
+    }
+#if defined(__SSE2__)
+    constexpr size_t kVector = 16;
+    const size_t head = std::min(bytes, (kVector - reinterpret_cast<uintptr_t>(dst) % kVector) % kVector);
+    std::memcpy(dst, block, head);
+    size_t i = head;
+    for (; i + kVector <= bytes; i += kVector)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i)));
+    std::memcpy(dst + i, block + i, bytes - i);
+#else
+    std::memcpy(dst, block, bytes);
+#endif
+}
+
+// Stores that bypass the cache are ordered by nothing else: they must be
+// done before the display is told to read the screen.
+void end_puts()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Each of count pixels converted and repeated n times. N is n known at
+// compile time for the common scales, so that the compiler writes the
+// repeats as whole stores; 0 leaves it to run time.
+template <typename In, typename Out, int N, typename Convert>
+void widen(uint8_t* dst, const uint8_t* src, int count, int n, Convert convert)
 {
     const int reps = N > 0 ? N : n;
-    for (int x = 0; x < w; ++x) {
-        Pixel p;
-        std::memcpy(&p, src + x * sizeof(Pixel), sizeof p);
+    for (int x = 0; x < count; ++x) {
+        In in;
+        std::memcpy(&in, src + x * sizeof(In), sizeof in);
+        const Out p = convert(in);
         for (int k = 0; k < reps; ++k)
-            std::memcpy(dst + (x * reps + k) * sizeof(Pixel), &p, sizeof p);
+            std::memcpy(dst + (x * reps + k) * sizeof(Out), &p, sizeof p);
+    }
+}
+
+template <typename In, typename Out, typename Convert>
+void widen_any(uint8_t* dst, const uint8_t* src, int count, int n, Convert convert)
+{
+    switch (n) {
+    case 1: widen<In, Out, 1>(dst, src, count, n, convert); break;
+    case 2: widen<In, Out, 2>(dst, src, count, n, convert); break;
+    case 3: widen<In, Out, 3>(dst, src, count, n, convert); break;
+    case 4: widen<In, Out, 4>(dst, src, count, n, convert); break;
+    case 8: widen<In, Out, 8>(dst, src, count, n, convert); break;
+    default: widen<In, Out, 0>(dst, src, count, n, convert); break;
+    }
+}
+
+// One source line onto its n screen lines, a block at a time.
+template <typename In, typename Out, typename Convert>
+void zoom_line_as(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int n, Convert convert, bool stream)
+{
+    alignas(64) uint8_t block[kBlockBytes];
+    const size_t wide = sizeof(Out) * n;  // bytes of screen line per source pixel
+    const int per_block = static_cast<int>(kBlockBytes / wide);
+    for (int x = 0; x < w; x += per_block) {
+        const int count = std::min(per_block, w - x);
+        widen_any<In, Out>(block, src + x * sizeof(In), count, n, convert);
+        for (int k = 0; k < n; ++k)
+            put_block(dst + k * pitch + x * wide, block, count * wide, stream);
     }
 }
 
 template <typename Pixel>
-void widen_any(uint8_t* dst, const uint8_t* src, int w, int n)
+Pixel same(Pixel p)
 {
-    switch (n) {
-    case 2: widen<Pixel, 2>(dst, src, w, n); break;
-    case 3: widen<Pixel, 3>(dst, src, w, n); break;
-    case 4: widen<Pixel, 4>(dst, src, w, n); break;
-    default: widen<Pixel, 0>(dst, src, w, n); break;
+    return p;
+}
+}  // namespace
+
+namespace {
+void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n,
+                      bool stream)
+{
+    if (n == 1) {
+        std::memcpy(dst, src, static_cast<size_t>(w) * bytes_per_pixel);
+        return;
     }
+    if (bytes_per_pixel == 2)
+        zoom_line_as<uint16_t, uint16_t>(dst, pitch, src, w, n, same<uint16_t>, stream);
+    else
+        zoom_line_as<uint32_t, uint32_t>(dst, pitch, src, w, n, same<uint32_t>, stream);
 }
 }  // namespace
 
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
 {
-    const size_t line_bytes = static_cast<size_t>(w) * bytes_per_pixel;
-    if (n == 1) {
-        std::memcpy(dst, src, line_bytes);
-        return;
-    }
-    if (bytes_per_pixel == 2)
-        widen_any<uint16_t>(dst, src, w, n);
-    else
-        widen_any<uint32_t>(dst, src, w, n);
-    for (int k = 1; k < n; ++k)
-        std::memcpy(dst + k * pitch, dst, line_bytes * n);
+    zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, store == zoom_store::streamed);
+    end_puts();
+}
+
+void set_zoom_store(zoom_store how)
+{
+    store = how;
 }
 
 void zoom_frame(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
                 int bytes_per_pixel, int n)
 {
+    const bool stream = past_cache(pitch * h * n);
     for (int y = 0; y < h; ++y)
-        zoom_line(dst + static_cast<size_t>(y) * n * pitch, pitch, src + y * src_pitch, w,
-                  bytes_per_pixel, n);
+        zoom_line_stored(dst + static_cast<size_t>(y) * n * pitch, pitch, src + y * src_pitch, w,
+                         bytes_per_pixel, n, stream);
+    end_puts();
+}
+
+void zoom_frame_565(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
+                    int n, rgb_shifts to)
+{
+    const auto convert = [to](uint16_t p) { return widen_565(p, to); };
+    const bool stream = past_cache(pitch * h * n);
+    for (int y = 0; y < h; ++y)
+        zoom_line_as<uint16_t, uint32_t>(dst + static_cast<size_t>(y) * n * pitch, pitch,
+                                         src + y * src_pitch, w, n, convert, stream);
+    end_puts();
 }

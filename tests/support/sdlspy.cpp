@@ -2,8 +2,9 @@
 // SDL calls: it captures presented frames, logs when each is presented, ends
 // a run after a number of frames, forces the depth asked of SDL, makes up the
 // size of the screen, fails chosen allocations and the surface lock of a
-// chosen frame, and can make the surface read-only from each present to the
-// program's next lock.
+// chosen frame, can make the surface read-only from each present to the
+// program's next lock, and can hold the program still once a frame is shown,
+// so that a test can look at the screen.
 // Settings come from SPY_* environment variables of the test.
 #include <SDL.h>
 
@@ -101,6 +102,21 @@ void log_time()
     std::fflush(times);
 }
 
+// SPY_HOLD_AFTER=n: once present n has returned, the program stops for
+// good, its frame left on the display, and the file "held" appears in
+// SPY_CAPTURE_DIR. The test looks at the screen and then kills it.
+void hold_if_asked()
+{
+    static const long hold_after = env_long("SPY_HOLD_AFTER", 0);
+    const char* dir = std::getenv("SPY_CAPTURE_DIR");
+    if (hold_after <= 0 || frame_count != hold_after || dir == nullptr)
+        return;
+    if (std::FILE* f = std::fopen((std::string(dir) + "/held").c_str(), "w"))
+        std::fclose(f);
+    for (;;)
+        pause();
+}
+
 void presented(SDL_Surface* s)
 {
     log_time();
@@ -152,6 +168,7 @@ int SDL_Flip(SDL_Surface* s)
     const int result = real<int (*)(SDL_Surface*)>("SDL_Flip")(s);
     inside_sdl = false;
     guard_surface(s, true);
+    hold_if_asked();
     return result;
 }
 
@@ -166,6 +183,8 @@ void SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     if (outer) {
         inside_sdl = false;
         guard_surface(s, true);
+        if (whole)
+            hold_if_asked();
     }
 }
 
