@@ -217,7 +217,7 @@ TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
                                            {{"RINGTUBE_FPS", "100"}, {"RINGTUBE_SCALE", std::to_string(n)},
                                             {"SPY_SCREEN", "1920x1080"}});
             ASSERT_EQ(r.status, 0) << r.err;
-            expect_report(r.out, c.d.program, mode_at(rt(), c.d, n), c.bpp);
+            expect_report(r.out, c.d.program, mode_at(rt(), c.d, n, 1920, 1080), c.bpp);
             for (int frame : {1, 3}) {
                 SCOPED_TRACE("frame " + std::to_string(frame));
                 expect_widened(capture_of(dir, frame), capture_of(plain, frame), n, c.d.first_line);
