@@ -115,7 +115,9 @@ async function main() {
       })()`);
       await browser.call('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       const on = `${hz ? hz + ' Hz' : 'no frame limit'} (${given.toFixed(0)} animation frames a second)`;
-      assert.ok(given > expected * 1.5, `${on}: not faster than the pace`);
+      // The played display must outrun the pace for the case to say anything;
+      // on a loaded machine its timers fall behind (120 Hz has given 87).
+      assert.ok(given > expected * 1.25, `${on}: not faster than the pace`);
       assert.ok(Math.abs(fps - expected) <= slack, `${query} on ${on}: ${fps.toFixed(2)} frames a second`);
       const shown = Number((/^([0-9.]+) FPS$/.exec(counter) || [])[1]);
       // Over its last second, stalls of a busy machine included: never above the pace.
