@@ -63,11 +63,13 @@ bool compat_layer()
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
 // How long a video mode may take. The classic library waits for the
 // keyboard and pointer of a full-screen mode as long as another program
 // holds them, deaf to signals.
 constexpr unsigned kModeWaitSeconds = 5;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+#endif
 
 bool set(const char* variable)
 {
@@ -80,6 +82,7 @@ bool start_sdl()
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) >= 0;
 }
 
+#ifndef __EMSCRIPTEN__
 // The message of a mode that took too long, written from a signal handler.
 char mode_wait_message[160];
 size_t mode_wait_length = 0;
@@ -133,6 +136,7 @@ struct mode_wait {
     mode_wait(const mode_wait&) = delete;
     mode_wait& operator=(const mode_wait&) = delete;
 };
+#endif
 
 // The size of the screen as SDL reports it before any mode is set; 0 x 0
 // when it does not know.
@@ -219,7 +223,11 @@ SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags)
     }
     SDL_Surface* surface = nullptr;
     {
+#ifndef __EMSCRIPTEN__
+        // A canvas gives its mode at once. In the browser an alarm is a timer
+        // that nothing cancels, which would keep each run's whole module alive.
         const mode_wait wait(mode_w, mode_h);
+#endif
         surface = SDL_SetVideoMode(mode_w, mode_h, bpp, flags);
     }
     if (surface != nullptr)
