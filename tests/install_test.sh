@@ -11,9 +11,10 @@
 #        install_test.sh package BUILD_DIR
 set -uo pipefail
 
-readonly compat=/usr/lib/x86_64-linux-gnu/sdl12-compat
 # shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
+# The compatibility layer's directory, as this system has it.
+compat=$("$(dirname "$0")/../scripts/sdl-runtimes" compat)
 
 scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-install-XXXXXX")")
 trap 'rm -rf "$scratch"' EXIT
@@ -50,7 +51,9 @@ EOF
 # ---------------------------------------------------------------- tree
 # run_demo OUT ERR PROGRAM RUNTIME [VAR=VALUE...]: runs an installed demo
 # from the current directory on the dummy driver, ended by SIGINT after two
-# seconds (or sooner by the spy); prints the exit status.
+# seconds (or sooner by the spy); prints the exit status. RUNTIME is compat,
+# or system for the SDL 1.2 that programs get by default (the classic
+# library on Debian 12, the compatibility layer on Debian 13).
 run_demo() {
   local out=$1 err=$2 prog=$3 runtime=$4; shift 4
   local lib=""
@@ -72,8 +75,8 @@ expect_report() {
 }
 
 # A run of each installed demo from an empty directory: ringspin on the
-# compatibility layer (its dummy driver gives the 32 bits ringspin needs),
-# tubewarp on the classic library (16 bits).
+# compatibility layer (its dummy driver gives the 32 bits ringspin needs,
+# the classic one 8), tubewarp on the system's SDL 1.2 (16 bits).
 runs_from_elsewhere() {
   local prefix=$1 label=$2 work status
   work=$(mktemp -d "$scratch/work-XXXXXX")
@@ -86,7 +89,7 @@ runs_from_elsewhere() {
     expect_report "$label: $demo" "$scratch/out" "$prefix/bin/$demo" "$size" "$bpp"
   done <<'EOF'
 ringspin compat 320x200 32
-tubewarp classic 256x257 16
+tubewarp system 256x257 16
 EOF
   same "$label: the runs leave the directory empty" "$(ls -A "$work")" ""
 }
@@ -118,7 +121,7 @@ users_file_wins() {
   rm -f image.raw
 
   head -c 100 "$prefix/share/ringtube/texture.data" >texture.data
-  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" system)
   same "a short texture.data here is refused, not passed over: status" "$status" 1
   same "a short texture.data here is refused, not passed over: message" "$(cat "$scratch/err")" \
     "Error: './texture.data' holds 100 bytes, 32768 expected"
@@ -137,7 +140,7 @@ missing_everywhere() {
     same "$demo with its data nowhere: no report" "$(cat "$scratch/out")" ""
   done <<'EOF'
 ringspin|compat|Error: cannot open the background picture 'image.raw': tried ./image.raw, @/bin/image.raw, @/share/ringtube/image.raw
-tubewarp|classic|Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data
+tubewarp|system|Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data
 EOF
 }
 
@@ -253,12 +256,12 @@ EOF
   local work status games=$scratch/unpacked/usr/games
   work=$(mktemp -d "$scratch/work-XXXXXX")
   cd "$work" || return
-  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)
   same "unpacked package: tubewarp ends with status 0" "$status" 0
   expect_report "unpacked package: tubewarp" "$scratch/out" "$games/tubewarp" 256x257 16
   # From /usr/games the data is looked for in /usr/share/games/ringtube.
   rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
-  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)
   same "unpacked package without its texture: the places tried" "$status:$(cat "$scratch/err")" \
     "1:Error: cannot open 'texture.data', 32768 bytes expected: tried ./texture.data, $games/texture.data, $scratch/unpacked/usr/share/games/ringtube/texture.data"
 }
