@@ -37,15 +37,25 @@ manuals() {
 ringspin.6|share/ringtube/image.raw
 ringspin.6|\-\-nofps
 ringspin.6|SIGTERM
-ringspin.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+ringspin.6|LD_LIBRARY_PATH=$(echo /usr/lib/*/sdl12\-compat)
 ringspin.6|GFX
 tubewarp.6|share/ringtube/texture.data
 tubewarp.6|SIGTERM
-tubewarp.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+tubewarp.6|LD_LIBRARY_PATH=$(echo /usr/lib/*/sdl12\-compat)
 tubewarp.6|GFX
 ringtube-convert.1|to\-texture
 ringtube-convert.1|defaults
 EOF
+  # Dated as the release in the package's changelog, and written for every
+  # architecture.
+  local released dated
+  released=$(sed -n 's/^ -- .*>  //p' "$src/packaging/changelog" | head -n 1)
+  released=$(date -u -d "$released" +%Y-%m-%d)
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1; do
+    dated=$(awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }' "$src/docs/$page")
+    same "$page is dated as the release in the changelog" "$dated" "$released"
+    check "$page names no one architecture's directory" bash -c "! grep -q 'x86_64' '$src/docs/$page'"
+  done
 }
 
 # ---------------------------------------------------------------- tree
@@ -92,6 +102,32 @@ ringspin compat 320x200 32
 tubewarp system 256x257 16
 EOF
   same "$label: the runs leave the directory empty" "$(ls -A "$work")" ""
+}
+
+# The menu entries start the installed demos whatever the PATH: each one's
+# command, run as a desktop runs it, from an empty directory, with a PATH
+# that does not hold the programs' directory (as root's, or some desktops'
+# PATH lacks /usr/games).
+menu_entries_run() {
+  local prefix=$1 work demo runtime lib line status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  while read -r demo runtime; do
+    line=$(grep '^Exec=' "$prefix/share/applications/$demo.desktop")
+    local -a command
+    read -ra command <<<"${line#Exec=}"
+    lib=""
+    [ "$runtime" = compat ] && lib=$compat
+    (cd "$work" && env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH="$lib" \
+      timeout --preserve-status -k 10 -s INT 2 "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+    same "menu entry $demo starts it without its directory on the PATH: status" \
+      "$status:$(cat "$scratch/err")" "0:"
+    same "menu entry $demo starts the installed $demo" \
+      "$(sed -n 2p "$scratch/out")" "   Prog   : $prefix/bin/$demo (SDL)"
+  done <<'EOF'
+ringspin compat
+tubewarp system
+EOF
 }
 
 # The first frame that ringspin presents, captured by the spy, with
@@ -175,6 +211,7 @@ EOF
     bash -c "man -M '$prefix/share/man' -w 1 ringtube-convert | grep -qx '$prefix/share/man/man1/ringtube-convert.1'"
 
   runs_from_elsewhere "$prefix" "installed"
+  menu_entries_run "$prefix"
   mkdir -p "$(dirname "$moved")" && mv "$prefix" "$moved"
   runs_from_elsewhere "$moved" "moved"
   users_file_wins "$moved" "$spy"
@@ -229,6 +266,11 @@ Depends|(^|, )libpng16-16( |,|$)
 Depends|(^|, )libc6( |,|$)
 Suggests|libsdl1\.2-compat
 EOF
+  local copyright=$scratch/unpacked/usr/share/doc/ringtube/copyright
+  dpkg-deb -x "$deb" "$scratch/unpacked"
+  check "the copyright file: Expat, The ringtube authors, with the licence's text" bash -c \
+    "grep -qx 'License: Expat' '$copyright' && grep -qx 'Copyright: 2026 The ringtube authors' '$copyright' &&
+     grep -qx ' Permission is hereby granted, free of charge, to any person obtaining a copy' '$copyright'"
   check "dpkg-deb -I shows the package's control data" bash -c "dpkg-deb -I '$deb' | grep -q 'Package: ringtube'"
 
   # What Debian asks of a package and of a menu entry: any error or warning
@@ -236,7 +278,6 @@ EOF
   local report
   report=$(lintian --fail-on error,warning "$deb" 2>&1)
   same "lintian finds no error and no warning" "$?" 0 || printf '%s\n' "$report"
-  dpkg-deb -x "$deb" "$scratch/unpacked"
   check "each group of lintian overrides has its reason above it" awk \
     '/^#/ { reason = 1; next } !NF { reason = 0; next } !reason { exit 1 }' \
     "$scratch/unpacked/usr/share/lintian/overrides/ringtube"
@@ -246,8 +287,8 @@ EOF
   for demo in ringspin tubewarp; do
     report=$(desktop-file-validate "$apps/$demo.desktop" 2>&1)
     same "desktop-file-validate: $demo.desktop" "$?:$report" "0:"
-    check "$demo.desktop starts $demo paced and scaled, with its icon" bash -c \
-      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto $demo' '$apps/$demo.desktop' &&
+    check "$demo.desktop starts /usr/games/$demo, whatever the PATH, paced and scaled, with its icon" bash -c \
+      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto /usr/games/$demo' '$apps/$demo.desktop' &&
        grep -qx 'Icon=$demo' '$apps/$demo.desktop'"
   done
   check "the manuals are compressed and read" bash -c \
