@@ -93,9 +93,10 @@ blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; pri
   "$tree/README.md" | tr '\0' '\036')
 
 # The files of the tree outside the build directories the README names:
-# its commands may write only there.
+# its commands may write only there (and its first block clones the
+# project, which a user does elsewhere and this test does here).
 tree_files() {
-  (cd "$tree" && find . -path './build*' -prune -o -type f -print | sort)
+  (cd "$tree" && find . \( -path './build*' -o -path ./ringtube \) -prune -o -type f -print | sort)
 }
 before=$(tree_files)
 
