@@ -262,7 +262,7 @@ Homepage|^https://ringtube\.example\.org/$
 Description|SDL
 Depends|(^|, )libsdl1\.2debian( |,|$)
 Depends|(^|, )libsdl-image1\.2( |,|$)
-Depends|(^|, )libpng16-16( |,|$)
+Depends|(^|, )libpng16-16(t64)?( |,|$)
 Depends|(^|, )libc6( |,|$)
 Suggests|libsdl1\.2-compat
 EOF
