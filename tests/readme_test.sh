@@ -42,13 +42,26 @@ for dir in build-release build-bench build-fps; do
   ln -s build "$tree/$dir"
 done
 
+# A display of our own: a test running beside this one may take the same
+# free number at the same moment, and then our server stops at once and
+# xdpyinfo reaches the other one, which goes when that test ends. So the
+# server must still run once it answers, or the next number is tried.
 for n in $(seq 161 220); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  for _ in $(seq 100); do
+    kill -0 "$server" 2>/dev/null || break
+    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  sleep 0.2
+  kill -0 "$server" 2>/dev/null && break
+  wait "$server" 2>/dev/null
+  server=""
 done
-Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-server=$!
+[ -n "$server" ] || { echo "no virtual X server could be started"; exit 1; }
 export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 ( while sleep 1.5; do xdotool mousemove 5 5 key space >/dev/null 2>&1; done ) &
 presser=$!
 
