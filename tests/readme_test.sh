@@ -47,7 +47,8 @@ done
 # xdpyinfo reaches the other one, which goes when that test ends. So the
 # server must still run once it answers, or the next number is tried.
 for n in $(seq 161 220); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  # Also a server known only by its abstract socket (another root's).
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
   Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
   server=$!
   for _ in $(seq 100); do
