@@ -179,13 +179,30 @@ run_result run(const std::vector<std::string>& argv, const env_changes& env,
     return c.wait(limit);
 }
 
+namespace {
+// A server known only by its abstract socket (one in another root or
+// container on this machine), which clients reach before the socket file.
+bool abstract_x_socket_taken(int n)
+{
+    const std::string name = "@/tmp/.X11-unix/X" + std::to_string(n);
+    std::ifstream sockets("/proc/net/unix");
+    std::string line;
+    while (std::getline(sockets, line))
+        if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+            (line.size() == name.size() || line[line.size() - name.size() - 1] == ' '))
+            return true;
+    return false;
+}
+}  // namespace
+
 xserver::xserver(int depth, int w, int h)
 {
     // A display number of our own: from the process id, so parallel tests differ.
     for (int attempt = 0; attempt < 20 && !ok_; ++attempt) {
         const int n = 100 + (getpid() * 7 + attempt * 13) % 800;
         if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
-            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
+            abstract_x_socket_taken(n))
             continue;
         display_ = ":" + std::to_string(n);
         const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(depth);
