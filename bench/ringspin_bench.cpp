@@ -7,6 +7,7 @@
 #include "cpu_batches.h"
 #include "cpu_path.h"
 #include "driver.h"
+#include "run_failed.h"
 #include "torus.h"
 #include "torus_reference.h"
 #include "trifill.h"
@@ -261,7 +262,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred)
+            if (run_failed(r))
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const std::string name = r.run_name.str();

@@ -5,6 +5,7 @@
 #include "camera.h"
 #include "cpu_batches.h"
 #include "cpu_path.h"
+#include "run_failed.h"
 #include "tube.h"
 #include "tube_reference.h"
 #include "xutils.h"
@@ -325,7 +326,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred)
+            if (run_failed(r))
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;

@@ -14,9 +14,19 @@ inline const std::string kRingspin = RINGSPIN_BIN;
 inline const std::string kTubewarp = TUBEWARP_BIN;
 inline const std::string kSpy = SDLSPY_LIB;
 
-// A test run once under each SDL runtime, named after it.
+// Skips the test, with the reason, when the system lacks the runtime: one
+// runtime never stands in for the other.
+#define SKIP_WITHOUT_RUNTIME(runtime)                      \
+    do {                                                   \
+        if (*(runtime).missing != '\0')                    \
+            GTEST_SKIP() << (runtime).name << " runtime: " << (runtime).missing; \
+    } while (false)
+
+// A test run once under each SDL runtime, named after it; skipped under one
+// the system lacks.
 class runtime_test : public ::testing::TestWithParam<int> {
 protected:
+    void SetUp() override { SKIP_WITHOUT_RUNTIME(rt()); }
     const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
 };
 

@@ -451,6 +451,7 @@ TEST(WatchVariables, AScaleTheFullScreenCannotHaveIsNamed)
 {
     // The classic library opens no full-screen mode larger than the screen;
     // the layer over SDL2 opens a window of that size instead.
+    SKIP_WITHOUT_RUNTIME(kRuntimes[0]);
     xserver x(24, 1024, 768);
     ASSERT_TRUE(x.ok());
     const run_result r = run({kRingspin}, x_env(kRuntimes[0], x.display(), {{"RINGTUBE_SCALE", "8"}}),

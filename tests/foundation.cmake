@@ -17,9 +17,25 @@ target_link_libraries(foundation_watch_test PRIVATE watch zoom)
 rt_unit_test(foundation_driver_test foundation_driver_test.cpp)
 target_link_libraries(foundation_driver_test PRIVATE ringspin_driver)
 
+# The SDL 1.2 runtimes this system has: the compatibility layer's directory,
+# and why a runtime is missing (Debian 13 has no classic library), which the
+# tests that need it give as their reason to skip.
+foreach(runtime classic compat)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/sdl-runtimes ${runtime}
+    OUTPUT_VARIABLE RT_SDL_${runtime} ERROR_VARIABLE RT_SDL_${runtime}_MISSING
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(RT_SDL_${runtime}_MISSING)
+    message(STATUS "SDL runtime ${runtime}: ${RT_SDL_${runtime}_MISSING}; its tests are skipped")
+  endif()
+endforeach()
+
 # Test processes and the SDL spy preloaded into the real programs.
 add_library(test_process STATIC support/process.cpp)
 target_include_directories(test_process PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_definitions(test_process PRIVATE
+  RT_COMPAT_DIR="${RT_SDL_compat}"
+  RT_CLASSIC_MISSING="${RT_SDL_classic_MISSING}"
+  RT_COMPAT_MISSING="${RT_SDL_compat_MISSING}")
 add_library(sdlspy SHARED support/sdlspy.cpp)
 add_executable(e2e_xserver_test e2e_xserver_test.cpp)
 target_link_libraries(e2e_xserver_test PRIVATE test_process GTest::gtest_main)

@@ -11,9 +11,10 @@
 #        install_test.sh package BUILD_DIR
 set -uo pipefail
 
-readonly compat=/usr/lib/x86_64-linux-gnu/sdl12-compat
 # shellcheck source=support/checks.sh
 source "$(dirname "$0")/support/checks.sh"
+# The compatibility layer's directory, as this system has it.
+compat=$("$(dirname "$0")/../scripts/sdl-runtimes" compat)
 
 scratch=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/rt-install-XXXXXX")")
 trap 'rm -rf "$scratch"' EXIT
@@ -36,21 +37,33 @@ manuals() {
 ringspin.6|share/ringtube/image.raw
 ringspin.6|\-\-nofps
 ringspin.6|SIGTERM
-ringspin.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+ringspin.6|LD_LIBRARY_PATH=$(echo /usr/lib/*/sdl12\-compat)
 ringspin.6|GFX
 tubewarp.6|share/ringtube/texture.data
 tubewarp.6|SIGTERM
-tubewarp.6|LD_LIBRARY_PATH=/usr/lib/x86_64\-linux\-gnu/sdl12\-compat
+tubewarp.6|LD_LIBRARY_PATH=$(echo /usr/lib/*/sdl12\-compat)
 tubewarp.6|GFX
 ringtube-convert.1|to\-texture
 ringtube-convert.1|defaults
 EOF
+  # Dated as the release in the package's changelog, and written for every
+  # architecture.
+  local released dated
+  released=$(sed -n 's/^ -- .*>  //p' "$src/packaging/changelog" | head -n 1)
+  released=$(date -u -d "$released" +%Y-%m-%d)
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1; do
+    dated=$(awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }' "$src/docs/$page")
+    same "$page is dated as the release in the changelog" "$dated" "$released"
+    check "$page names no one architecture's directory" bash -c "! grep -q 'x86_64' '$src/docs/$page'"
+  done
 }
 
 # ---------------------------------------------------------------- tree
 # run_demo OUT ERR PROGRAM RUNTIME [VAR=VALUE...]: runs an installed demo
 # from the current directory on the dummy driver, ended by SIGINT after two
-# seconds (or sooner by the spy); prints the exit status.
+# seconds (or sooner by the spy); prints the exit status. RUNTIME is compat,
+# or system for the SDL 1.2 that programs get by default (the classic
+# library on Debian 12, the compatibility layer on Debian 13).
 run_demo() {
   local out=$1 err=$2 prog=$3 runtime=$4; shift 4
   local lib=""
@@ -72,8 +85,8 @@ expect_report() {
 }
 
 # A run of each installed demo from an empty directory: ringspin on the
-# compatibility layer (its dummy driver gives the 32 bits ringspin needs),
-# tubewarp on the classic library (16 bits).
+# compatibility layer (its dummy driver gives the 32 bits ringspin needs,
+# the classic one 8), tubewarp on the system's SDL 1.2 (16 bits).
 runs_from_elsewhere() {
   local prefix=$1 label=$2 work status
   work=$(mktemp -d "$scratch/work-XXXXXX")
@@ -86,9 +99,35 @@ runs_from_elsewhere() {
     expect_report "$label: $demo" "$scratch/out" "$prefix/bin/$demo" "$size" "$bpp"
   done <<'EOF'
 ringspin compat 320x200 32
-tubewarp classic 256x257 16
+tubewarp system 256x257 16
 EOF
   same "$label: the runs leave the directory empty" "$(ls -A "$work")" ""
+}
+
+# The menu entries start the installed demos whatever the PATH: each one's
+# command, run as a desktop runs it, from an empty directory, with a PATH
+# that does not hold the programs' directory (as root's, or some desktops'
+# PATH lacks /usr/games).
+menu_entries_run() {
+  local prefix=$1 work demo runtime lib line status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  while read -r demo runtime; do
+    line=$(grep '^Exec=' "$prefix/share/applications/$demo.desktop")
+    local -a command
+    read -ra command <<<"${line#Exec=}"
+    lib=""
+    [ "$runtime" = compat ] && lib=$compat
+    (cd "$work" && env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH="$lib" \
+      timeout --preserve-status -k 10 -s INT 2 "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+    same "menu entry $demo starts it without its directory on the PATH: status" \
+      "$status:$(cat "$scratch/err")" "0:"
+    same "menu entry $demo starts the installed $demo" \
+      "$(sed -n 2p "$scratch/out")" "   Prog   : $prefix/bin/$demo (SDL)"
+  done <<'EOF'
+ringspin compat
+tubewarp system
+EOF
 }
 
 # The first frame that ringspin presents, captured by the spy, with
@@ -118,7 +157,7 @@ users_file_wins() {
   rm -f image.raw
 
   head -c 100 "$prefix/share/ringtube/texture.data" >texture.data
-  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$prefix/bin/tubewarp" system)
   same "a short texture.data here is refused, not passed over: status" "$status" 1
   same "a short texture.data here is refused, not passed over: message" "$(cat "$scratch/err")" \
     "Error: cannot read the tube texture './texture.data' (it holds 100 bytes, 32768 expected)"
@@ -137,7 +176,7 @@ missing_everywhere() {
     same "$demo with its data nowhere: no report" "$(cat "$scratch/out")" ""
   done <<'EOF'
 ringspin|compat|Error: cannot find the background picture 'image.raw' (tried ./image.raw, @/bin/image.raw, @/share/ringtube/image.raw)
-tubewarp|classic|Error: cannot find the tube texture 'texture.data' (tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data)
+tubewarp|system|Error: cannot find the tube texture 'texture.data' (tried ./texture.data, @/bin/texture.data, @/share/ringtube/texture.data)
 EOF
 }
 
@@ -172,6 +211,7 @@ EOF
     bash -c "man -M '$prefix/share/man' -w 1 ringtube-convert | grep -qx '$prefix/share/man/man1/ringtube-convert.1'"
 
   runs_from_elsewhere "$prefix" "installed"
+  menu_entries_run "$prefix"
   mkdir -p "$(dirname "$moved")" && mv "$prefix" "$moved"
   runs_from_elsewhere "$moved" "moved"
   users_file_wins "$moved" "$spy"
@@ -222,10 +262,15 @@ Homepage|^https://ringtube\.example\.org/$
 Description|SDL
 Depends|(^|, )libsdl1\.2debian( |,|$)
 Depends|(^|, )libsdl-image1\.2( |,|$)
-Depends|(^|, )libpng16-16( |,|$)
+Depends|(^|, )libpng16-16(t64)?( |,|$)
 Depends|(^|, )libc6( |,|$)
 Suggests|libsdl1\.2-compat
 EOF
+  local copyright=$scratch/unpacked/usr/share/doc/ringtube/copyright
+  dpkg-deb -x "$deb" "$scratch/unpacked"
+  check "the copyright file: Expat, The ringtube authors, with the licence's text" bash -c \
+    "grep -qx 'License: Expat' '$copyright' && grep -qx 'Copyright: 2026 The ringtube authors' '$copyright' &&
+     grep -qx ' Permission is hereby granted, free of charge, to any person obtaining a copy' '$copyright'"
   check "dpkg-deb -I shows the package's control data" bash -c "dpkg-deb -I '$deb' | grep -q 'Package: ringtube'"
 
   # What Debian asks of a package and of a menu entry: any error or warning
@@ -233,7 +278,6 @@ EOF
   local report
   report=$(lintian --fail-on error,warning "$deb" 2>&1)
   same "lintian finds no error and no warning" "$?" 0 || printf '%s\n' "$report"
-  dpkg-deb -x "$deb" "$scratch/unpacked"
   check "each group of lintian overrides has its reason above it" awk \
     '/^#/ { reason = 1; next } !NF { reason = 0; next } !reason { exit 1 }' \
     "$scratch/unpacked/usr/share/lintian/overrides/ringtube"
@@ -243,8 +287,8 @@ EOF
   for demo in ringspin tubewarp; do
     report=$(desktop-file-validate "$apps/$demo.desktop" 2>&1)
     same "desktop-file-validate: $demo.desktop" "$?:$report" "0:"
-    check "$demo.desktop starts $demo paced and scaled, with its icon" bash -c \
-      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto $demo' '$apps/$demo.desktop' &&
+    check "$demo.desktop starts /usr/games/$demo, whatever the PATH, paced and scaled, with its icon" bash -c \
+      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto /usr/games/$demo' '$apps/$demo.desktop' &&
        grep -qx 'Icon=$demo' '$apps/$demo.desktop'"
   done
   check "the manuals are compressed and read" bash -c \
@@ -253,12 +297,12 @@ EOF
   local work status games=$scratch/unpacked/usr/games
   work=$(mktemp -d "$scratch/work-XXXXXX")
   cd "$work" || return
-  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)
   same "unpacked package: tubewarp ends with status 0" "$status" 0
   expect_report "unpacked package: tubewarp" "$scratch/out" "$games/tubewarp" 256x257 16
   # From /usr/games the data is looked for in /usr/share/games/ringtube.
   rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
-  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" classic)
+  status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)
   same "unpacked package without its texture: the places tried" "$status:$(cat "$scratch/err")" \
     "1:Error: cannot find the tube texture 'texture.data' (tried ./texture.data, $games/texture.data, $scratch/unpacked/usr/share/games/ringtube/texture.data)"
 }

@@ -88,6 +88,14 @@ check_server() {
 blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; printf "%c", 0; next } inside { print }' \
   "$tree/README.md" | tr '\0' '\036')
 
+# The files of the tree outside the build directories the README names:
+# its commands may write only there (and its first block clones the
+# project, which a user does elsewhere and this test does here).
+tree_files() {
+  (cd "$tree" && find . \( -path './build*' -o -path ./ringtube \) -prune -o -type f -print | sort)
+}
+before=$(tree_files)
+
 IFS=$'\036' read -r -d '' -a list <<<"$blocks"
 [ "${#list[@]}" -gt 0 ] || { echo "no shell blocks found in README.md"; exit 1; }
 for block in "${list[@]}"; do
@@ -113,6 +121,42 @@ for block in "${list[@]}"; do
     failed=$((failed + 1)); echo "FAILED - $first"; tail -n 30 "$log" | sed 's/^/    /'
   fi
 done
+
+written=$(comm -13 <(printf '%s\n' "$before") <(tree_files))
+if [ -z "$written" ]; then
+  passed=$((passed + 1)); echo "ok - the commands write nothing in the source tree outside build directories"
+else
+  failed=$((failed + 1)); echo "FAILED - the commands wrote in the source tree:"; printf '    %s\n' $written
+fi
+
+# The Layout section names every directory at the top of the tree, and every
+# file it names is there.
+layout=$(awk '/^## Layout$/ { inside = 1; next } /^## / { inside = 0 } inside' "$tree/README.md")
+tracked=$(git -C "$src" ls-files -c -o --exclude-standard)
+missing=""
+for dir in $(printf '%s\n' "$tracked" | grep / | cut -d/ -f1 | sort -u); do
+  grep -qF -- "- \`$dir/\`" <<<"$layout" || missing+=" $dir/ (not described)"
+done
+# found NAME: a file of the tree is NAME (a pattern: *.desktop.in) or ends in
+# /NAME, or, for a NAME ending in /, lies in such a directory.
+found() {
+  local name=$1 path
+  while IFS= read -r path; do
+    case "$name" in
+      */) [[ "/$path" == */"$name"* ]] && return 0 ;;
+      *) [[ "$path" == $name || "$path" == */$name ]] && return 0 ;;
+    esac
+  done <<<"$tracked"
+  return 1
+}
+for name in $(grep -o '`[^` ]*`' <<<"$layout" | tr -d '`' | grep -E '\.[a-z0-9]+$|/$' | sort -u); do
+  found "$name" || missing+=" $name"
+done
+if [ -z "$missing" ]; then
+  passed=$((passed + 1)); echo "ok - the Layout section matches the tree"
+else
+  failed=$((failed + 1)); echo "FAILED - the Layout section and the tree differ:$missing"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$passed" -gt 0 ] || { echo "no command of the README ran"; exit 1; }

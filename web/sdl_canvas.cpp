@@ -166,6 +166,12 @@ Uint32 SDL_GetTicks()
     return static_cast<Uint32>(emscripten_get_now() - start_ms - paused_ms());
 }
 
+// No screen to fit a scaled mode to: the page scales the canvas itself.
+const SDL_VideoInfo* SDL_GetVideoInfo()
+{
+    return nullptr;
+}
+
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     // The browser's depth is 32; only the 5-6-5 mode is asked for otherwise.

@@ -19,9 +19,10 @@
 
 extern char** environ;
 
+// Found on the system when the tests were configured (scripts/sdl-runtimes).
 const sdl_runtime kRuntimes[2] = {
-    {"classic", ""},
-    {"compat", "/usr/lib/x86_64-linux-gnu/sdl12-compat"},
+    {"classic", "", RT_CLASSIC_MISSING},
+    {"compat", RT_COMPAT_DIR, RT_COMPAT_MISSING},
 };
 
 namespace {

@@ -67,6 +67,7 @@ private:
 struct sdl_runtime {
     const char* name;
     const char* library_path;  // "" for the classic library
+    const char* missing;       // why the system lacks it, "" when it has it
 };
 extern const sdl_runtime kRuntimes[2];
 
