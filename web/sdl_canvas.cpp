@@ -152,6 +152,8 @@ int SDL_Init(Uint32 /*flags*/)
 
 void SDL_Quit() {}
 
+void SDL_QuitSubSystem(Uint32 /*flags*/) {}
+
 // A driver that shows what it draws: the page's canvas.
 const char* SDL_VideoDriverName(char* name, int size)
 {

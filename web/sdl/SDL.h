@@ -48,6 +48,7 @@ typedef struct SDL_Surface {
 } SDL_Surface;
 
 typedef struct SDL_VideoInfo {
+    SDL_PixelFormat* vfmt;  // the display's pixel format
     int current_w, current_h;
 } SDL_VideoInfo;
 
@@ -62,6 +63,7 @@ extern "C" {
 
 int SDL_Init(Uint32 flags);
 void SDL_Quit(void);
+void SDL_QuitSubSystem(Uint32 flags);
 const char* SDL_VideoDriverName(char* name, int size);
 Uint32 SDL_GetTicks(void);
 const SDL_VideoInfo* SDL_GetVideoInfo(void);
