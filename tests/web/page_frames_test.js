@@ -10,7 +10,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { serve } = require('../../web/serve.js');
+const { servePage } = require('./page_server.js');
 const { launch } = require('../../web/chromium.js');
 
 const [pageDir, canvasFrame, dataDir] = process.argv.slice(2);
@@ -47,11 +47,7 @@ function firstDifference(a, b, width) {
 }
 
 async function main() {
-  if (!fs.existsSync(path.join(pageDir, 'index.html')))
-    throw new Error(`no page in ${pageDir}: build it with scripts/build-web`);
-  let port;
-  const server = serve(pageDir, 0, (bound) => { port = bound; });
-  while (!port) await new Promise((resume) => setTimeout(resume, 10));
+  const { server, port } = await servePage(pageDir);
   const browser = await launch();
   let failed = 0;
   try {

@@ -8,9 +8,8 @@
 // the screen. With SCREENSHOT_DIR it saves the layouts the README shows.
 'use strict';
 const assert = require('assert');
-const fs = require('fs');
 const path = require('path');
-const { serve } = require('../../web/serve.js');
+const { servePage } = require('./page_server.js');
 const { launch } = require('../../web/chromium.js');
 
 const [pageDir, shotDir] = process.argv.slice(2);
@@ -112,11 +111,7 @@ async function checkFullScreen(browser, base) {
 }
 
 async function main() {
-  if (!fs.existsSync(path.join(pageDir, 'index.html')))
-    throw new Error(`no page in ${pageDir}: build it with scripts/build-web`);
-  let port;
-  const server = serve(pageDir, 0, (bound) => { port = bound; });
-  while (!port) await new Promise((resume) => setTimeout(resume, 10));
+  const { server, port } = await servePage(pageDir);
   const browser = await launch();
   try {
     for (const window of windows) await checkWindow(browser, `http://127.0.0.1:${port}`, window);

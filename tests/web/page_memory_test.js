@@ -5,8 +5,7 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const path = require('path');
-const { serve } = require('../../web/serve.js');
+const { servePage } = require('./page_server.js');
 const { launch } = require('../../web/chromium.js');
 
 const [pageDir] = process.argv.slice(2);
@@ -40,11 +39,7 @@ async function oneRun(browser, button) {
 }
 
 async function main() {
-  if (!fs.existsSync(path.join(pageDir, 'index.html')))
-    throw new Error(`no page in ${pageDir}: build it with scripts/build-web`);
-  let port;
-  const server = serve(pageDir, 0, (bound) => { port = bound; });
-  while (!port) await sleep(10);
+  const { server, port } = await servePage(pageDir);
   const browser = await launch();
   try {
     await browser.open(`http://127.0.0.1:${port}/`);
