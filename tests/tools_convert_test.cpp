@@ -244,13 +244,21 @@ TEST(tools_convert, ErrorTable)
     }
 }
 
-// Runs a shell command line with the converter's path for C; the line may
-// send standard output elsewhere itself.
-run_result shell(const std::string& line)
+// Runs a shell command line in which C stands for the converter and "S/" for
+// the directory dir; the line may send standard output elsewhere itself. Both
+// are replaced in one pass over the line as written, so that a C or an "S/"
+// in the directory's own (random) name stays as it is.
+run_result shell(const std::string& line, const fs::path& dir = {})
 {
     std::string command;
-    for (const char ch : line)
-        command += ch == 'C' ? std::string("'" RT_CONVERT "'") : std::string(1, ch);
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == 'C')
+            command += "'" RT_CONVERT "'";
+        else if (!dir.empty() && line.compare(at, 2, "S/") == 0)
+            command += dir.string();  // the '/' follows on the next turn
+        else
+            command += line[at];
+    }
     return run({"/bin/sh", "-c", command});
 }
 
@@ -325,7 +333,7 @@ TEST(tools_convert, HostileInputsEndWithAMessage)
             return text;
         };
         SCOPED_TRACE(c.line);
-        const run_result r = shell(here(c.line));
+        const run_result r = shell(c.line, s);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(here(c.named)), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(s / "out.data") || fs::exists(s / "out.raw") || fs::exists(s / "out.png"));
