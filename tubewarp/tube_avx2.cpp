@@ -1,7 +1,8 @@
 // The ray casting and the texturing with AVX2, for CPUs that have it (chosen
 // at run time). Rays go four at a time in double lanes with the guarded
-// polynomial arc tangent; blocks go eight at a time through their edges, and
-// one block line at a time through their pixels.
+// polynomial arc tangent, in passes over the whole grid; blocks go eight at
+// a time through their edges, and one block line at a time through their
+// pixels.
 // The arc tangent is always inlined, so the ABI of its 32-byte vectors
 // between functions never comes into play.
 #if defined(__x86_64__)  // Built for x86-64 only.
@@ -12,7 +13,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 // Everything below may use AVX2; the headers above keep their own target.
 #pragma GCC push_options
@@ -29,23 +29,47 @@ constexpr int kBlockLanes = 8;
 
 // ---- ray casting ----
 
-void cast_rays(const float* xs, const float* ys, const float* zs, float Xd, float Z,
-               float dalpha, float prec3, float* alpha_out, float* zede_out)
+constexpr int kRayGroups = kNodesPadded / kRayLanes;
+
+// Stores the lanes of group g that hold grid nodes: the last group holds
+// only the grid's last node, and the grid ends there.
+inline void store_nodes(float* out, int group, __m128 v)
 {
+    const int count = kNodes - kRayLanes * group;
+    if (count >= kRayLanes) {
+        _mm_storeu_ps(out, v);
+        return;
+    }
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    _mm_maskstore_ps(out, _mm_cmpgt_epi32(_mm_set1_epi32(count), lane), v);
+}
+
+// Three passes over the nodes: the hit points and depths, the arc tangents,
+// the angles. Each is short enough for the CPU to overlap many rays, which
+// one long chain of dependent operations per ray (square root, division,
+// arc tangent) would not. xs and ys give way to the hit points.
+void cast_rays(float* xs, float* ys, const float* zs, float Xd, float Z, float dalpha, float prec3)
+{
+    float* const alpha_out = &alpha[0][0];
+    float* const zede_out = &zede[0][0];
+    float* const hit_xs = xs;  // each pass reads a node before it writes it
+    float* const hit_ys = ys;
+    alignas(32) double angles[kNodesPadded];
+    int axis_ok[kRayGroups], plain[kRayGroups];
+
     const __m128 vXd = _mm_set1_ps(Xd);
     const __m128 vZ = _mm_set1_ps(Z);
     const __m128 vprec3 = _mm_set1_ps(prec3);
-    const __m256d vdalpha = _mm256_set1_pd(dalpha);
     const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d inf = _mm256_set1_pd(HUGE_VAL);
-    for (int i0 = 0; i0 < kNodesPadded; i0 += kRayLanes) {
-        const __m128 x = _mm_load_ps(xs + i0);
-        const __m128 y = _mm_load_ps(ys + i0);
-        const __m128 z = _mm_load_ps(zs + i0);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
+        const __m128 x = _mm_load_ps(xs + n0);
+        const __m128 y = _mm_load_ps(ys + n0);
+        const __m128 z = _mm_load_ps(zs + n0);
         const __m128 prec2 = _mm_mul_ps(x, vXd);
         const __m128 prec1 = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
         const __m256d prec1d = _mm256_cvtps_pd(prec1);
-        const int axis_ok = _mm256_movemask_pd(_mm256_cmp_pd(prec1d, _mm256_set1_pd(kMinPrec1), _CMP_GE_OQ));
+        axis_ok[g] = _mm256_movemask_pd(_mm256_cmp_pd(prec1d, _mm256_set1_pd(kMinPrec1), _CMP_GE_OQ));
         const __m128 disc = _mm_sub_ps(_mm_mul_ps(prec2, prec2), _mm_mul_ps(prec1, vprec3));
         // -prec2 by the sign bit, as the scalar negation does (0 - x would turn -0 to +0).
         const __m256d td = _mm256_div_pd(
@@ -53,31 +77,38 @@ void cast_rays(const float* xs, const float* ys, const float* zs, float Xd, floa
                           _mm256_sqrt_pd(_mm256_cvtps_pd(disc))),
             prec1d);
         const __m128 t = _mm256_cvtpd_ps(td);
-        const __m128 hit_y = _mm_mul_ps(t, y);
-        const __m128 hit_x = _mm_add_ps(_mm_mul_ps(t, x), vXd);
-        const __m256d yd = _mm256_cvtps_pd(hit_y);
-        const __m256d xd = _mm256_cvtps_pd(hit_x);
+        _mm_store_ps(hit_ys + n0, _mm_mul_ps(t, y));
+        _mm_store_ps(hit_xs + n0, _mm_add_ps(_mm_mul_ps(t, x), vXd));
+        store_nodes(zede_out + n0, g, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
+    }
+
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d inf = _mm256_set1_pd(HUGE_VAL);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
+        const __m256d yd = _mm256_cvtps_pd(_mm_load_ps(hit_ys + n0));
+        const __m256d xd = _mm256_cvtps_pd(_mm_load_ps(hit_xs + n0));
         const __m256d ay = _mm256_andnot_pd(sign, yd);
         const __m256d ax = _mm256_andnot_pd(sign, xd);
-        const __m256d zero = _mm256_setzero_pd();
-        const __m256d plain = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GT_OQ), _mm256_cmp_pd(ay, inf, _CMP_LT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GT_OQ), _mm256_cmp_pd(ax, inf, _CMP_LT_OQ)));
-        const __m256d angle = atan2_poly(yd, xd);
+        plain[g] = _mm256_movemask_pd(
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GT_OQ), _mm256_cmp_pd(ay, inf, _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GT_OQ), _mm256_cmp_pd(ax, inf, _CMP_LT_OQ))));
+        _mm256_store_pd(angles + n0, atan2_poly(yd, xd));
+    }
+
+    const __m256d vdalpha = _mm256_set1_pd(dalpha);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kRayLanes * g;
         __m256d lod, hid;
-        alpha_bounds(angle, vdalpha, lod, hid);
+        alpha_bounds(_mm256_load_pd(angles + n0), vdalpha, lod, hid);
         const __m128 lo = _mm256_cvtpd_ps(lod);
         const __m128 hi = _mm256_cvtpd_ps(hid);
-        const int sure = _mm256_movemask_pd(plain) & _mm_movemask_ps(_mm_cmpeq_ps(lo, hi));
-        _mm_storeu_ps(alpha_out + i0, lo);
-        _mm_storeu_ps(zede_out + i0,
-                      _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
-        if ((axis_ok & sure) != 0xF) {
-            alignas(16) float hy[kRayLanes], hx[kRayLanes];
-            _mm_store_ps(hy, hit_y);
-            _mm_store_ps(hx, hit_x);
-            settle_lanes(kRayLanes, axis_ok, sure, hy, hx, dalpha, alpha_out + i0, zede_out + i0);
-        }
+        const int sure = plain[g] & _mm_movemask_ps(_mm_cmpeq_ps(lo, hi));
+        store_nodes(alpha_out + n0, g, lo);
+        const int count = kNodes - n0 < kRayLanes ? kNodes - n0 : kRayLanes;
+        const int nodes = (1 << count) - 1;
+        if ((axis_ok[g] & sure & nodes) != nodes)
+            settle_lanes(count, axis_ok[g], sure, hit_ys + n0, hit_xs + n0, dalpha, alpha_out + n0, zede_out + n0);
     }
 }
 
@@ -135,14 +166,9 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
                      float vx1, float vy1, float vz1, float vx2, float vy2, float vz2)
 {
     const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
-    const float prec3 = rays.prec3;
-
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    float alpha_out[kNodesPadded], zede_out[kNodesPadded];
-    node_directions<1>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
-    cast_rays(xs, ys, zs, Xd, Z, dalpha, prec3, alpha_out, zede_out);
-    std::memcpy(alpha, alpha_out, sizeof alpha);
-    std::memcpy(zede, zede_out, sizeof zede);
+    node_directions<3>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    cast_rays(xs, ys, zs, Xd, Z, dalpha, rays.prec3);
 }
 
 void refresh_avx2(word* pixels, const word* texels)
