@@ -1,8 +1,8 @@
 // The ray casting and the texturing with AVX2, for CPUs that have it (chosen
 // at run time). Rays go four at a time in double lanes with the guarded
 // polynomial arc tangent, in passes over the whole grid; blocks go eight at
-// a time through their edges, and one block line at a time through their
-// pixels.
+// a time through their edges and the texel indices of their pixels (see
+// tube_lanes.h).
 // The arc tangent is always inlined, so the ABI of its 32-byte vectors
 // between functions never comes into play.
 #if defined(__x86_64__)  // Built for x86-64 only.
@@ -25,7 +25,6 @@ namespace {
 constexpr int kRayLanes = 4;
 constexpr int kNodes = kGrid * kGrid;
 constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
-constexpr int kBlockLanes = 8;
 
 // ---- ray casting ----
 
@@ -143,23 +142,18 @@ struct avx2_lanes {
     static floats select(mask m, floats yes, floats no) { return _mm256_blendv_ps(no, yes, m); }
     static ints select(mask m, ints yes, ints no) { return _mm256_blendv_epi8(no, yes, _mm256_castps_si256(m)); }
     static ints to_fixed(floats v) { return to_fixed_split<avx2_lanes>(v); }
+    static constexpr int lanes = 8;
+    // Lane k holds block spread[k] of eight, so that interleaving two
+    // vectors within their halves (the cheap way) writes the blocks in order.
+    static ints spread(ints v) { return _mm256_permutevar8x32_epi32(v, _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0)); }
+    // Two lanes of indices to an element, left and right.
+    static void store_pairs(uint64_t* out, ints left, ints right)
+    {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi32(left, right));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4), _mm256_unpackhi_epi32(left, right));
+    }
 };
 
-// The eight texels of one block line from their indices, two indices to a
-// 64-bit register and the texels read one by one: on the CPUs at hand this
-// beats the gather instruction.
-inline void fetch8(const word* texels, __m256i index, word* line)
-{
-    const __m128i w[2] = {_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)};
-    for (int n = 0; n < 2; ++n) {
-        const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w[n]));
-        const uint64_t q1 = static_cast<uint64_t>(_mm_extract_epi64(w[n], 1));
-        line[4 * n] = texels[static_cast<uint32_t>(q0)];
-        line[4 * n + 1] = texels[q0 >> 32];
-        line[4 * n + 2] = texels[static_cast<uint32_t>(q1)];
-        line[4 * n + 3] = texels[q1 >> 32];
-    }
-}
 }  // namespace
 
 void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float cz,
@@ -173,46 +167,7 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
 
 void refresh_avx2(word* pixels, const word* texels)
 {
-    // Lane k is pixel k of a block line.
-    const __m256i pixel = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    for (int j = 0; j < kBlocks; ++j) {
-        for (int i0 = 0; i0 < kBlocks; i0 += kBlockLanes) {
-            const edge_lanes<avx2_lanes> e = fixed_edges<avx2_lanes>(j, i0);
-            // Right edge minus left edge, stepped by the difference of their
-            // steps: the same wrapping sums with one addition less a line.
-            const __m256i das = _mm256_sub_epi32(e.a22, e.a0);
-            const __m256i dzs = _mm256_sub_epi32(e.z1, e.z0);
-            const __m256i dais = _mm256_sub_epi32(e.a1i, e.a0i);
-            const __m256i dzis = _mm256_sub_epi32(e.z1i, e.z0i);
-
-            for (int b = 0; b < kBlockLanes; ++b) {
-                const __m256i pick = _mm256_set1_epi32(b);
-                __m256i a0 = _mm256_permutevar8x32_epi32(e.a0, pick);
-                __m256i z0 = _mm256_permutevar8x32_epi32(e.z0, pick);
-                __m256i da = _mm256_permutevar8x32_epi32(das, pick);
-                __m256i dz = _mm256_permutevar8x32_epi32(dzs, pick);
-                const __m256i a0i = _mm256_permutevar8x32_epi32(e.a0i, pick);
-                const __m256i z0i = _mm256_permutevar8x32_epi32(e.z0i, pick);
-                const __m256i dai = _mm256_permutevar8x32_epi32(dais, pick);
-                const __m256i dzi = _mm256_permutevar8x32_epi32(dzis, pick);
-                word* line = pixels + kLineWords * kBlock * j + kBlock * (i0 + b);
-                for (int l = 0; l < kBlock; ++l) {
-                    line += kLineWords;
-                    // Arithmetic shifts here, unlike the divisions above. k
-                    // steps of wrapping additions are one wrapping product.
-                    const __m256i ai = _mm256_srai_epi32(da, kBlockShift);
-                    const __m256i zi = _mm256_srai_epi32(dz, kBlockShift);
-                    const __m256i a = _mm256_add_epi32(a0, _mm256_mullo_epi32(pixel, ai));
-                    const __m256i z = _mm256_add_epi32(z0, _mm256_mullo_epi32(pixel, zi));
-                    fetch8(texels, texel_index<avx2_lanes>(a, z), line);
-                    a0 = _mm256_add_epi32(a0, a0i);
-                    z0 = _mm256_add_epi32(z0, z0i);
-                    da = _mm256_add_epi32(da, dai);
-                    dz = _mm256_add_epi32(dz, dzi);
-                }
-            }
-        }
-    }
+    refresh_block_rows<avx2_lanes>(pixels, texels);
 }
 
 }  // namespace tube::detail

@@ -5,10 +5,12 @@
 // tube_avx512.cpp): L::floats and L::ints are its vectors, L::mask what its
 // comparisons give. AVX-512 converts through 64-bit integers and packs its
 // indices its own way, so it takes only the block edges from here. Include
-// this header where L's instruction set is enabled.
+// this header where L's instruction set is enabled (SSE2 at least).
 #pragma once
 
 #include "tube_kernels.h"
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -93,6 +95,78 @@ inline edge_lanes<L> fixed_edges(int j, int i0)
     e.z0i = div8<L>(L::sub(L::to_fixed(L::load(&zede[j + 1][i0])), e.z0));
     e.z1i = div8<L>(L::sub(L::to_fixed(L::load(&zede[j + 1][i0 + 1])), e.z1));
     return e;
+}
+
+// The texels of one block line from the indices of its four pairs of
+// pixels (see refresh_block_rows), put into one vector and written at once:
+// one insertion per pixel instead of a store, which bounded this loop.
+template <int q>
+inline __m128i insert_pair(__m128i line, const word* texels, uint64_t pair)
+{
+    line = _mm_insert_epi16(line, texels[static_cast<uint32_t>(pair)], 2 * q);
+    return _mm_insert_epi16(line, texels[pair >> 32], 2 * q + 1);
+}
+
+// Every block of the picture, L::lanes blocks of a block row side by side in
+// the lanes: first the texel indices of the whole block row, each pixel's
+// from the one to its left by a wrapping sum (k sums are the product k * step
+// of the scalar form), then their texels.
+template <class L>
+inline void refresh_block_rows(word* pixels, const word* texels)
+{
+    constexpr int kPairs = kBlock / 2;
+    // pairs[l][q][b]: the indices of pixels 2q and 2q + 1 of line l of block
+    // b of the row, the left one in the low half.
+    alignas(32) uint64_t pairs[kBlock][kPairs][kBlocks];
+    for (int j = 0; j < kBlocks; ++j) {
+        for (int i0 = 0; i0 < kBlocks; i0 += L::lanes) {
+            // In the lanes' order for store_pairs.
+            const edge_lanes<L> e = fixed_edges<L>(j, i0);
+            auto a0 = L::spread(e.a0);
+            auto z0 = L::spread(e.z0);
+            const auto a0i = L::spread(e.a0i);
+            const auto z0i = L::spread(e.z0i);
+            // Right edge minus left edge, stepped by the difference of their
+            // steps: the same wrapping sums with one addition less a line.
+            auto da = L::spread(L::sub(e.a22, e.a0));
+            auto dz = L::spread(L::sub(e.z1, e.z0));
+            const auto dai = L::spread(L::sub(e.a1i, e.a0i));
+            const auto dzi = L::spread(L::sub(e.z1i, e.z0i));
+            for (int l = 0; l < kBlock; ++l) {
+                // Arithmetic shifts here, unlike the divisions of the edges.
+                const auto ai = L::template shift_right<kBlockShift>(da);
+                const auto zi = L::template shift_right<kBlockShift>(dz);
+                auto a = a0;
+                auto z = z0;
+                for (int q = 0; q < kPairs; ++q) {
+                    const auto left = texel_index<L>(a, z);
+                    a = L::add(a, ai);
+                    z = L::add(z, zi);
+                    const auto right = texel_index<L>(a, z);
+                    a = L::add(a, ai);
+                    z = L::add(z, zi);
+                    L::store_pairs(&pairs[l][q][i0], left, right);
+                }
+                a0 = L::add(a0, a0i);
+                z0 = L::add(z0, z0i);
+                da = L::add(da, dai);
+                dz = L::add(dz, dzi);
+            }
+        }
+        word* line = pixels + kLineWords * kBlock * j;
+        for (int l = 0; l < kBlock; ++l) {
+            line += kLineWords;
+            for (int b = 0; b < kBlocks; ++b) {
+                __m128i v = _mm_setzero_si128();
+                v = insert_pair<0>(v, texels, pairs[l][0][b]);
+                v = insert_pair<1>(v, texels, pairs[l][1][b]);
+                v = insert_pair<2>(v, texels, pairs[l][2][b]);
+                v = insert_pair<3>(v, texels, pairs[l][3][b]);
+                static_assert(kPairs == 4, "a block line is one vector");
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), v);
+            }
+        }
+    }
 }
 
 }  // namespace tube::detail

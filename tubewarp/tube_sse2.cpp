@@ -75,6 +75,14 @@ struct sse2_lanes {
         return bits_or(_mm_and_si128(_mm_castps_si128(m), yes), _mm_andnot_si128(_mm_castps_si128(m), no));
     }
     static ints to_fixed(floats v) { return to_fixed_split<sse2_lanes>(v); }
+    static constexpr int lanes = 4;
+    static ints spread(ints v) { return v; }  // blocks in order
+    // Two lanes of indices to an element, left and right.
+    static void store_pairs(uint64_t* out, ints left, ints right)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(left, right));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(left, right));
+    }
 };
 }  // namespace
 
@@ -142,35 +150,7 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
 
 void refresh_sse2(word* pixels, const word* texels)
 {
-    alignas(16) int32_t index[kBlock][kLanes];
-    for (int j = 0; j < kBlocks; ++j) {
-        for (int i0 = 0; i0 < kBlocks; i0 += kLanes) {
-            const edge_lanes<sse2_lanes> e = fixed_edges<sse2_lanes>(j, i0);
-            __m128i a0 = e.a0, a22 = e.a22, z0 = e.z0, z1 = e.z1;
-
-            word* line = pixels + kLineWords * kBlock * j + kBlock * i0;
-            for (int l = 0; l < kBlock; ++l) {
-                line += kLineWords;
-                // Arithmetic shifts here, unlike the divisions above.
-                const __m128i ai = _mm_srai_epi32(_mm_sub_epi32(a22, a0), kBlockShift);
-                const __m128i zi = _mm_srai_epi32(_mm_sub_epi32(z1, z0), kBlockShift);
-                __m128i a = a0;
-                __m128i z = z0;
-                for (int k = 0; k < kBlock; ++k) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(index[k]), texel_index<sse2_lanes>(a, z));
-                    a = _mm_add_epi32(a, ai);
-                    z = _mm_add_epi32(z, zi);
-                }
-                for (int b = 0; b < kLanes; ++b)
-                    for (int k = 0; k < kBlock; ++k)
-                        line[kBlock * b + k] = texels[index[k][b]];
-                a0 = _mm_add_epi32(a0, e.a0i);
-                z0 = _mm_add_epi32(z0, e.z0i);
-                a22 = _mm_add_epi32(a22, e.a1i);
-                z1 = _mm_add_epi32(z1, e.z1i);
-            }
-        }
-    }
+    refresh_block_rows<sse2_lanes>(pixels, texels);
 }
 
 }  // namespace tube::detail
