@@ -17,6 +17,7 @@ namespace {
 constexpr int kLanes = 4;
 constexpr int kNodes = kGrid * kGrid;
 constexpr int kNodesPadded = (kNodes + kLanes - 1) / kLanes * kLanes;
+constexpr int kRayGroups = kNodesPadded / kLanes;
 
 // ---- ray casting ----
 
@@ -93,17 +94,24 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
     const float prec3 = rays.prec3;
 
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    node_directions<1>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions<3>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
+    // Two passes over the nodes: the hit points and depths, then the
+    // angles. Each is short enough for the CPU to overlap many rays, which
+    // one long chain of dependent operations per ray would not.
     float* const alpha_out = &alpha[0][0];
     float* const zede_out = &zede[0][0];
+    float* const hit_xs = xs;  // each pass reads a node before it writes it
+    float* const hit_ys = ys;
+    alignas(16) float depths[kNodesPadded];
+    int axis_ok[kRayGroups];
     const __m128 vXd = _mm_set1_ps(Xd);
     const __m128 vZ = _mm_set1_ps(Z);
     const __m128 vprec3 = _mm_set1_ps(prec3);
-    const __m128d vdalpha = _mm_set1_pd(dalpha);
     const __m128d min_prec1 = _mm_set1_pd(kMinPrec1);
     const __m128d sign = _mm_set1_pd(-0.0);
-    for (int n0 = 0; n0 < kNodesPadded; n0 += kLanes) {
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kLanes * g;
         const __m128 x = _mm_load_ps(xs + n0);
         const __m128 y = _mm_load_ps(ys + n0);
         const __m128 z = _mm_load_ps(zs + n0);
@@ -114,10 +122,10 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
         const __m128d prec1d[2] = {_mm_cvtps_pd(prec1), _mm_cvtps_pd(_mm_movehl_ps(prec1, prec1))};
         const __m128d prec2d[2] = {_mm_cvtps_pd(prec2), _mm_cvtps_pd(_mm_movehl_ps(prec2, prec2))};
         const __m128d discd[2] = {_mm_cvtps_pd(disc), _mm_cvtps_pd(_mm_movehl_ps(disc, disc))};
-        int axis_ok = 0;
+        int ok = 0;
         __m128 t = _mm_setzero_ps();
         for (int p = 0; p < 2; ++p) {
-            axis_ok |= _mm_movemask_pd(_mm_cmpge_pd(prec1d[p], min_prec1)) << 2 * p;
+            ok |= _mm_movemask_pd(_mm_cmpge_pd(prec1d[p], min_prec1)) << 2 * p;
             // -prec2 by the sign bit, as the scalar negation does (0 - x
             // would turn -0 to +0).
             const __m128d td = _mm_div_pd(
@@ -125,26 +133,32 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
             const __m128 tf = _mm_cvtpd_ps(td);
             t = p == 0 ? tf : _mm_movelh_ps(t, tf);
         }
-        const __m128 hit_y = _mm_mul_ps(t, y);
-        const __m128 hit_x = _mm_add_ps(_mm_mul_ps(t, x), vXd);
+        axis_ok[g] = ok;
+        _mm_store_ps(hit_ys + n0, _mm_mul_ps(t, y));
+        _mm_store_ps(hit_xs + n0, _mm_add_ps(_mm_mul_ps(t, x), vXd));
+        _mm_store_ps(depths + n0, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
+    }
+
+    const __m128d vdalpha = _mm_set1_pd(dalpha);
+    for (int g = 0; g < kRayGroups; ++g) {
+        const int n0 = kLanes * g;
+        const __m128 hit_y = _mm_load_ps(hit_ys + n0);
+        const __m128 hit_x = _mm_load_ps(hit_xs + n0);
         int sure0, sure1;
         const __m128 lo0 = alpha_pair(_mm_cvtps_pd(hit_y), _mm_cvtps_pd(hit_x), vdalpha, sure0);
         const __m128 lo1 = alpha_pair(_mm_cvtps_pd(_mm_movehl_ps(hit_y, hit_y)),
                                       _mm_cvtps_pd(_mm_movehl_ps(hit_x, hit_x)), vdalpha, sure1);
         const int sure = sure0 | sure1 << 2;
-        alignas(16) float al[kLanes], ze[kLanes], hy[kLanes], hx[kLanes];
+        alignas(16) float al[kLanes];
         _mm_store_ps(al, _mm_movelh_ps(lo0, lo1));
-        _mm_store_ps(ze, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
-        _mm_store_ps(hy, hit_y);
-        _mm_store_ps(hx, hit_x);
         // The last group holds only the grid's last node.
         const int count = n0 + kLanes <= kNodes ? kLanes : kNodes - n0;
         for (int l = 0; l < count; ++l) {
             alpha_out[n0 + l] = al[l];
-            zede_out[n0 + l] = ze[l];
+            zede_out[n0 + l] = depths[n0 + l];
         }
-        if ((axis_ok & sure) != 0xF)
-            settle_lanes(count, axis_ok, sure, hy, hx, dalpha, alpha_out + n0, zede_out + n0);
+        if ((axis_ok[g] & sure) != 0xF)
+            settle_lanes(count, axis_ok[g], sure, hit_ys + n0, hit_xs + n0, dalpha, alpha_out + n0, zede_out + n0);
     }
 }
 
