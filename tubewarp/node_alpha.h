@@ -35,6 +35,14 @@ __attribute__((always_inline)) inline D splat(double c)
     return D{} + c;  // 0 + c is c for every constant used here
 }
 
+// m ? yes : no, lane by lane where D is a vector. A path may give its own
+// for a D of its own.
+template <class M, class D>
+__attribute__((always_inline)) inline D choose(M m, D yes, D no)
+{
+    return m ? yes : no;
+}
+
 // atan2(y, x) for finite, nonzero x and y. D is double or a GCC vector of
 // doubles; the same operations run lane by lane. Inlined into its callers so
 // that the vector forms take the callers' instruction set.
@@ -42,16 +50,16 @@ template <class D>
 __attribute__((always_inline)) inline D atan2_poly(D y, D x)
 {
     const D zero = splat<D>(0.0);
-    const D ax = x < zero ? -x : x;
-    const D ay = y < zero ? -y : y;
+    const D ax = choose(x < zero, -x, x);
+    const D ay = choose(y < zero, -y, y);
     const auto steep = ay > ax;
-    const D m = steep ? ax : ay;
-    const D big = steep ? ay : ax;
+    const D m = choose(steep, ax, ay);
+    const D big = choose(steep, ay, ax);
     // t = m / big is in (0, 1]. Above tan(pi/8), atan t = pi/4 + atan(u)
     // with u = (t - 1) / (t + 1) = (m - big) / (m + big): one division either
     // way. The sum and difference of two floats this close are exact.
     const auto high = m > big * splat<D>(kTanEighthPi);
-    const D u = (high ? m - big : m) / (high ? m + big : big);
+    const D u = choose(high, m - big, m) / choose(high, m + big, big);
     // The series in u^2 as two half-length chains in u^4 that overlap: the
     // coefficients of even index, and those of odd index times u^2.
     const D u2 = u * u;
@@ -66,10 +74,10 @@ __attribute__((always_inline)) inline D atan2_poly(D y, D x)
     even = even * u4 + splat<D>(kAtanCoef[0]);
     const D s = even + u2 * odd;
     D a = u + u * (u2 * s);
-    a = high ? a + splat<D>(kQuarterPi) : a;
-    a = steep ? splat<D>(kHalfPi) - a : a;
-    a = x < zero ? splat<D>(kPi) - a : a;
-    return y < zero ? -a : a;
+    a = choose(high, a + splat<D>(kQuarterPi), a);
+    a = choose(steep, splat<D>(kHalfPi) - a, a);
+    a = choose(x < zero, splat<D>(kPi) - a, a);
+    return choose(y < zero, -a, a);
 }
 
 // The node's angle from an arc tangent, in the library's order of operations.
@@ -90,7 +98,7 @@ template <class D>
 __attribute__((always_inline)) inline void alpha_bounds(D angle, D dalpha, D& lo, D& hi)
 {
     const D w = (angle + dalpha) * splat<D>(kAlphaPerRadianOverPi);
-    const D aw = w < splat<D>(0.0) ? -w : w;
+    const D aw = choose(w < splat<D>(0.0), -w, w);
     const D margin = aw * splat<D>(kAlphaMarginRel) + splat<D>(kAlphaMarginAbs);
     lo = w - margin;
     hi = w + margin;

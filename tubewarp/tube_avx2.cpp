@@ -24,11 +24,35 @@ namespace tube::detail {
 namespace {
 constexpr int kRayLanes = 4;
 constexpr int kNodes = kGrid * kGrid;
-constexpr int kNodesPadded = (kNodes + kRayLanes - 1) / kRayLanes * kRayLanes;
+constexpr int kRayGroups = (kNodes + kRayLanes - 1) / kRayLanes;
+// Whole pairs of groups for the arc tangent's pass.
+constexpr int kNodesPadded = (kRayGroups + 1) / 2 * 2 * kRayLanes;
 
 // ---- ray casting ----
 
-constexpr int kRayGroups = kNodesPadded / kRayLanes;
+// Two groups of rays side by side, each operation on both in turn: the arc
+// tangent's long chain of dependent products and sums then runs twice at
+// once, where the chain of one group alone leaves the multipliers waiting.
+struct two_groups {
+    __m256d first, second;
+};
+using two_masks = two_groups;  // all ones or all zeros in each lane
+
+inline two_groups operator+(two_groups a, two_groups b) { return {a.first + b.first, a.second + b.second}; }
+inline two_groups operator-(two_groups a, two_groups b) { return {a.first - b.first, a.second - b.second}; }
+inline two_groups operator*(two_groups a, two_groups b) { return {a.first * b.first, a.second * b.second}; }
+inline two_groups operator/(two_groups a, two_groups b) { return {a.first / b.first, a.second / b.second}; }
+inline two_groups operator-(two_groups a) { return {-a.first, -a.second}; }
+inline two_groups operator+(two_groups a, double c) { return {a.first + c, a.second + c}; }
+inline two_masks operator<(two_groups a, two_groups b)
+{
+    return {_mm256_cmp_pd(a.first, b.first, _CMP_LT_OQ), _mm256_cmp_pd(a.second, b.second, _CMP_LT_OQ)};
+}
+inline two_masks operator>(two_groups a, two_groups b) { return b < a; }
+inline two_groups choose(two_masks m, two_groups yes, two_groups no)
+{
+    return {_mm256_blendv_pd(no.first, yes.first, m.first), _mm256_blendv_pd(no.second, yes.second, m.second)};
+}
 
 // Stores the lanes of group g that hold grid nodes: the last group holds
 // only the grid's last node, and the grid ends there.
@@ -54,7 +78,7 @@ void cast_rays(float* xs, float* ys, const float* zs, float Xd, float Z, float d
     float* const hit_xs = xs;  // each pass reads a node before it writes it
     float* const hit_ys = ys;
     alignas(32) double angles[kNodesPadded];
-    int axis_ok[kRayGroups], plain[kRayGroups];
+    int axis_ok[kRayGroups], plain[kRayGroups + 1];
 
     const __m128 vXd = _mm_set1_ps(Xd);
     const __m128 vZ = _mm_set1_ps(Z);
@@ -83,16 +107,21 @@ void cast_rays(float* xs, float* ys, const float* zs, float Xd, float Z, float d
 
     const __m256d zero = _mm256_setzero_pd();
     const __m256d inf = _mm256_set1_pd(HUGE_VAL);
-    for (int g = 0; g < kRayGroups; ++g) {
-        const int n0 = kRayLanes * g;
-        const __m256d yd = _mm256_cvtps_pd(_mm_load_ps(hit_ys + n0));
-        const __m256d xd = _mm256_cvtps_pd(_mm_load_ps(hit_xs + n0));
-        const __m256d ay = _mm256_andnot_pd(sign, yd);
-        const __m256d ax = _mm256_andnot_pd(sign, xd);
-        plain[g] = _mm256_movemask_pd(
-            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GT_OQ), _mm256_cmp_pd(ay, inf, _CMP_LT_OQ)),
-                          _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GT_OQ), _mm256_cmp_pd(ax, inf, _CMP_LT_OQ))));
-        _mm256_store_pd(angles + n0, atan2_poly(yd, xd));
+    for (int g = 0; g < kRayGroups; g += 2) {
+        __m256d yd[2], xd[2];
+        for (int h = 0; h < 2; ++h) {
+            const int n0 = kRayLanes * (g + h);
+            yd[h] = _mm256_cvtps_pd(_mm_load_ps(hit_ys + n0));
+            xd[h] = _mm256_cvtps_pd(_mm_load_ps(hit_xs + n0));
+            const __m256d ay = _mm256_andnot_pd(sign, yd[h]);
+            const __m256d ax = _mm256_andnot_pd(sign, xd[h]);
+            plain[g + h] = _mm256_movemask_pd(_mm256_and_pd(
+                _mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GT_OQ), _mm256_cmp_pd(ay, inf, _CMP_LT_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GT_OQ), _mm256_cmp_pd(ax, inf, _CMP_LT_OQ))));
+        }
+        const two_groups angle = atan2_poly(two_groups{yd[0], yd[1]}, two_groups{xd[0], xd[1]});
+        _mm256_store_pd(angles + kRayLanes * g, angle.first);
+        _mm256_store_pd(angles + kRayLanes * (g + 1), angle.second);
     }
 
     const __m256d vdalpha = _mm256_set1_pd(dalpha);
