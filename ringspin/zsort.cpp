@@ -13,9 +13,15 @@
 // literal sort's result. The sort by (key, position) starts from the order
 // of the call before, which a turning mesh changes only a little.
 #include "zsort.h"
+#include "cpu_path.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#if defined(RT_X86_PATHS)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr int kWordBits = 64;
@@ -105,6 +111,97 @@ bool sort_from_last(int count)
             return false;
     }
     return true;
+}
+
+#if defined(RT_X86_PATHS)
+// sort_from_last with the last kWindow entries before the one being placed
+// held in vectors: the entry's place among them is one comparison each, and
+// moving it there one blend each, with no loop whose end follows no pattern.
+// An entry that goes further back (a few in a frame) is placed one step at a
+// time. The entries are compared as signed numbers, their top bit flipped,
+// with sentinels below the first that no entry is smaller than.
+constexpr int kWindow = 16;
+constexpr int kWindowVectors = kWindow / 4;
+int64_t flipped[kWindow + kSortCapacity];
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+RT_TARGET_AVX2 inline __m256i load4(const int64_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+RT_TARGET_AVX2 inline void store4(int64_t* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
+{
+    int64_t* const s = flipped + kWindow;
+    std::fill(flipped, s, INT64_MIN);
+    for (int k = 0; k < count; ++k)
+        s[k] = static_cast<int64_t>(by_key[k] ^ kTopBit);
+    int budget = kMovesPerEntry * count;
+    // The window: positions n - kWindow to n - 1, in order, four a vector.
+    __m256i window[kWindowVectors];
+    for (int w = 0; w < kWindowVectors; ++w)
+        window[w] = load4(s + 1 - kWindow + 4 * w);
+    for (int n = 1; n < count; ++n) {
+        const __m256i v = _mm256_set1_epi64x(s[n]);
+        __m256i after[kWindowVectors];
+        for (int w = 0; w < kWindowVectors; ++w)
+            after[w] = _mm256_cmpgt_epi64(window[w], v);
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(after[0])) & 1) {
+            // It goes before the whole window.
+            for (int w = 0; w < kWindowVectors; ++w)
+                store4(s + n - kWindow + 4 * w, window[w]);
+            const int64_t x = s[n];
+            int k = n;
+            while (k > 0 && s[k - 1] > x) {
+                s[k] = s[k - 1];
+                --k;
+            }
+            s[k] = x;
+            budget -= n - k;
+            if (budget < 0)
+                return false;
+            for (int w = 0; w < kWindowVectors; ++w)
+                window[w] = load4(s + n + 1 - kWindow + 4 * w);
+            continue;
+        }
+        int moved = 0;
+        for (int w = 0; w < kWindowVectors; ++w)
+            moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(after[w]))));
+        budget -= moved;
+        // Position n - kWindow leaves the window as it was: nothing larger
+        // moved there.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + n - kWindow), _mm256_castsi256_si128(window[0]));
+        // The new window, positions n - kWindow + 1 to n: each takes the
+        // entry before it where that one is larger than the new entry, the
+        // new entry at the first such place, and keeps its own entry (the
+        // new one at n) elsewhere. Lane k of window[w] is the entry before
+        // the new window's lane k; the window one place on gives its own.
+        for (int w = 0; w < kWindowVectors; ++w) {
+            const __m256i next = w + 1 < kWindowVectors ? window[w + 1] : v;
+            const __m256i own = _mm256_alignr_epi8(_mm256_permute2x128_si256(window[w], next, 0x21), window[w], 8);
+            window[w] = _mm256_blendv_epi8(_mm256_blendv_epi8(own, v, _mm256_cmpgt_epi64(own, v)), window[w], after[w]);
+        }
+    }
+    for (int w = 0; w < kWindowVectors; ++w)
+        store4(s + count - kWindow + 4 * w, window[w]);
+    for (int k = 0; k < count; ++k)
+        by_key[k] = static_cast<uint64_t>(s[k]) ^ kTopBit;
+    return true;
+}
+#endif
+
+bool sort_from_last_on_path(int count)
+{
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+        return sort_from_last_avx2(count);
+#endif
+    return sort_from_last(count);
 }
 
 // How many entries with smaller keys lie at positions first < p < last.
@@ -211,7 +308,7 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
     if (units == last_units) {
         for (int k = 0; k < units; ++k)
             by_key[k] = entry(last_order[k]);
-        sorted = sort_from_last(units);
+        sorted = sort_from_last_on_path(units);
     }
     if (!sorted) {
         for (int u = 0; u < units; ++u)

@@ -13,7 +13,7 @@ rt_unit_test(ringspin_frames_test ringspin_frames_test.cpp)
 target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
 
 rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
-target_link_libraries(ringspin_zsort_test PRIVATE torus_engine)
+target_link_libraries(ringspin_zsort_test PRIVATE torus_engine test_support)
 
 # Fast engine against the reference over four ranges of frames up to 25700,
 # on every engine path; the sanitizer build checks the first 2000 frames and

@@ -1,6 +1,9 @@
 // The fast face order against the literal exchange sort: random lists with
 // many equal keys (and -0.0 beside +0.0), where only the order of equal keys
-// can tell the two apart. Each case is replayable by its seed.
+// can tell the two apart, and lists that move a little from call to call as
+// a turning mesh's do. Each case is replayable by its seed; every case runs
+// on every engine path.
+#include "every_path.h"
 #include "zsort.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +49,9 @@ void check(std::vector<float> keys, const char* what, uint32_t seed)
     ASSERT_EQ(bits_of(keys), bits_of(want_keys)) << what << " seed " << seed;
 }
 
-TEST(FaceOrder, RandomListsWithEqualKeys)
+class FaceOrder : public on_every_path {};
+
+TEST_P(FaceOrder, RandomListsWithEqualKeys)
 {
     for (const random_case& c : kCases) {
         for (int l = 0; l < c.lists; ++l) {
@@ -66,7 +71,7 @@ TEST(FaceOrder, RandomListsWithEqualKeys)
     }
 }
 
-TEST(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
+TEST_P(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
 {
     // Both faces of a vertex carry its z: keys come in equal neighbours.
     for (uint32_t seed = 1; seed <= 200; ++seed) {
@@ -78,7 +83,7 @@ TEST(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
     }
 }
 
-TEST(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
+TEST_P(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
 {
     // Pairs are ordered as single entries: many short lists with heavy
     // repeats, and a pair may hold -0.0 beside +0.0 (equal, different bits).
@@ -95,7 +100,7 @@ TEST(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
     }
 }
 
-TEST(FaceOrder, FixedLists)
+TEST_P(FaceOrder, FixedLists)
 {
     const std::vector<float> lists[] = {
         {},
@@ -115,4 +120,43 @@ TEST(FaceOrder, FixedLists)
     for (const auto& l : lists)
         check(l, "fixed list", 0);
 }
+// Each call starts from the order the call before left: lists of one
+// length whose keys drift by a bounded amount from call to call move each
+// entry back by any distance from none to far beyond a few places (and past
+// what pays, where the order starts afresh), with equal keys among them.
+TEST_P(FaceOrder, ListsThatDriftFromCallToCall)
+{
+    struct drift_case {
+        int count;
+        float drift;  // keys move by up to this much a call
+        bool pairs;   // keys come in equal neighbours, as the mesh's do
+    };
+    const drift_case cases[] = {
+        {5, 2.0f, false},     {17, 1.0f, false},  {40, 0.5f, true},    {336, 0.05f, false},
+        {336, 0.3f, false},   {672, 0.1f, true},  {672, 2.0f, true},   {1000, 0.02f, false},
+    };
+    for (const drift_case& c : cases) {
+        const uint32_t seed = uint32_t(c.count * 131 + int(c.drift * 1000));
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> start(-10.0f, 10.0f);
+        std::uniform_real_distribution<float> step(-c.drift, c.drift);
+        std::vector<float> keys(c.count);
+        for (size_t n = 0; n < keys.size(); n += c.pairs ? 2 : 1) {
+            keys[n] = start(rng);
+            if (c.pairs)
+                keys[n + 1] = keys[n];
+        }
+        for (int call = 0; call < 60; ++call) {
+            for (size_t n = 0; n < keys.size(); n += c.pairs ? 2 : 1) {
+                // On a grid of quarters now and then, so that keys meet.
+                keys[n] = call % 3 == 0 ? std::round((keys[n] + step(rng)) * 4) / 4 : keys[n] + step(rng);
+                if (c.pairs)
+                    keys[n + 1] = keys[n];
+            }
+            check(keys, "drifting list", seed + call);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, FaceOrder, ::testing::ValuesIn(kCpuPaths), path_name);
 }  // namespace
