@@ -54,7 +54,14 @@ struct sse2_lanes {
     static ints sub(ints a, ints b) { return _mm_sub_epi32(a, b); }
     static ints add(ints a, ints b) { return _mm_add_epi32(a, b); }
     static floats abs(floats v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+#if defined(__wasm_simd128__)
+    // WebAssembly's own conversion: the SSE2 one is emulated lane by lane
+    // there, through the library. The two differ only outside the int range
+    // (saturated, against INT_MIN), where to_fixed_split masks the result.
+    static ints truncate(floats v) { return wasm_i32x4_trunc_sat_f32x4(v); }
+#else
     static ints truncate(floats v) { return _mm_cvttps_epi32(v); }
+#endif
     static floats to_floats(ints v) { return _mm_cvtepi32_ps(v); }
     template <int n>
     static ints shift_left(ints v) { return _mm_slli_epi32(v, n); }
