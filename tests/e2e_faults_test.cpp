@@ -135,8 +135,9 @@ TEST_P(FaultRuntime, ASecondFullScreenRunGivesUpOrRunsAndASignalEndsIt)
         third.signal(sig);
         const run_result r = third.wait(3s);
         ASSERT_FALSE(r.timed_out) << "the signal was lost";
-        if (r.status != 0)  // 0: it had its mode and ran, and the signal was a quit request
+        if (r.status != 0) {  // 0: it had its mode and ran, and the signal was a quit request
             EXPECT_EQ(r.status, 128 + sig) << r.err;
+        }
     }
 
     first.signal(SIGINT);
