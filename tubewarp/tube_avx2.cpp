@@ -172,8 +172,9 @@ struct avx2_lanes {
     static ints select(mask m, ints yes, ints no) { return _mm256_blendv_epi8(no, yes, _mm256_castps_si256(m)); }
     static ints to_fixed(floats v) { return to_fixed_split<avx2_lanes>(v); }
     static constexpr int lanes = 8;
-    // Lane k holds block spread[k] of eight, so that interleaving two
-    // vectors within their halves (the cheap way) writes the blocks in order.
+    // The blocks in the lanes as 0, 1, 4, 5, 2, 3, 6, 7, so that
+    // interleaving two vectors within their halves (the cheap way) writes
+    // the blocks in order.
     static ints spread(ints v) { return _mm256_permutevar8x32_epi32(v, _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0)); }
     // Two lanes of indices to an element, left and right.
     static void store_pairs(uint64_t* out, ints left, ints right)
