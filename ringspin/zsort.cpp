@@ -90,6 +90,21 @@ void sort_by_key(int count)
         std::memcpy(by_key, from, sizeof(uint64_t) * count);
 }
 
+// Moves entry n of the ordered entries before it back to its place among
+// them; returns how far it went.
+template <class Entry>
+int insert_back(Entry* entries, int n)
+{
+    const Entry v = entries[n];
+    int k = n;
+    while (k > 0 && entries[k - 1] > v) {
+        entries[k] = entries[k - 1];
+        --k;
+    }
+    entries[k] = v;
+    return n - k;
+}
+
 // Orders by_key[0..count) as sort_by_key does, starting from the order of
 // the last call: by_key holds the units in that order, and an insertion sort
 // on the whole (key, unit) value, which no two entries share, gives the one
@@ -99,14 +114,7 @@ bool sort_from_last(int count)
 {
     int budget = kMovesPerEntry * count;
     for (int n = 1; n < count; ++n) {
-        const uint64_t v = by_key[n];
-        int k = n;
-        while (k > 0 && by_key[k - 1] > v) {
-            by_key[k] = by_key[k - 1];
-            --k;
-        }
-        by_key[k] = v;
-        budget -= n - k;
+        budget -= insert_back(by_key, n);
         if (budget < 0)
             return false;
     }
@@ -155,14 +163,7 @@ RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
             // It goes before the whole window.
             for (int w = 0; w < kWindowVectors; ++w)
                 store4(s + n - kWindow + 4 * w, window[w]);
-            const int64_t x = s[n];
-            int k = n;
-            while (k > 0 && s[k - 1] > x) {
-                s[k] = s[k - 1];
-                --k;
-            }
-            s[k] = x;
-            budget -= n - k;
+            budget -= insert_back(s, n);
             if (budget < 0)
                 return false;
             for (int w = 0; w < kWindowVectors; ++w)
