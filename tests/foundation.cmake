@@ -74,6 +74,10 @@ add_test(NAME virtual_x_together
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/virtual_x_test.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE_DIR:ringspin>)
 set_tests_properties(virtual_x_together PROPERTIES LABELS e2e TIMEOUT 120)
 
+# The report's FPS of two builds in turn, from a clone.
+add_test(NAME compare_fps COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/compare_fps_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(compare_fps PROPERTIES LABELS e2e TIMEOUT 900 SKIP_RETURN_CODE 77)
+
 # The engines' choice of vector code.
 rt_unit_test(cpu_path_test cpu_path_test.cpp)
 target_link_libraries(cpu_path_test PRIVATE cpu_path)
