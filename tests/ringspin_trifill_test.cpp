@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -363,6 +364,78 @@ TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
                 ADD_FAILURE() << f.name << ": spans of " << length << " pixels wrote outside their lines";
                 ++failures;
                 prepare(f, 0);
+            }
+        }
+    }
+}
+
+// Lists of triangles, drawn through the list filler (which takes runs of
+// triangles inside the buffer together) and one by one through the plain
+// path's filler, give the same frame: each triangle its spans, and where
+// triangles overlap, the later one on top. The lists mix small triangles
+// like the rings' faces with large ones (long spans, up to the buffer's
+// height), flat tops and bottoms, slivers, triangles on the border of the
+// inside test and triangles that need clipping, in runs of every length.
+TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
+{
+    std::mt19937 random(23);
+    const auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto corner = [&](int kind, int cx, int cy) {
+        switch (kind) {
+        case 0:  // small, as the faces are
+            return vertex{cx + in(-9, 9), cy + in(-9, 9)};
+        case 1:  // anywhere inside
+            return vertex{in(1, kBufferWidth - 2), in(1, kBufferHeight - 2)};
+        case 2:  // on the edges of the inside test, either side
+            return vertex{in(0, 1) == 0 ? in(0, 2) : in(kBufferWidth - 3, kBufferWidth - 1),
+                          in(0, 1) == 0 ? in(0, 2) : in(kBufferHeight - 3, kBufferHeight - 1)};
+        default:  // reaching out of the buffer
+            return vertex{in(-60, kBufferWidth + 60), in(-60, kBufferHeight + 60)};
+        }
+    };
+    for (const filler& f : kFillers) {
+        const size_t bytes = size_t(kPixels) * f.bytes;
+        std::vector<uint8_t> one_by_one(bytes);
+        int failures = 0;
+        for (int round = 0; round < 300 && failures < 3; ++round) {
+            const int count = 1 + round % 41;
+            std::vector<flat_triangle> list;
+            for (int n = 0; n < count; ++n) {
+                const int pick = in(0, 19);
+                const int kind = pick < 12 ? 0 : pick < 15 ? 1 : pick < 17 ? 2 : 3;
+                const int cx = in(12, kBufferWidth - 13), cy = in(12, kBufferHeight - 13);
+                vertex v[3] = {corner(kind, cx, cy), corner(kind, cx, cy), corner(kind, cx, cy)};
+                if (in(0, 5) == 0) {  // two corners on one line: a flat top or bottom
+                    const int a = in(0, 2);
+                    v[(a + in(1, 2)) % 3].y = v[a].y;
+                }
+                if (in(0, 15) == 0)
+                    v[1].y = v[2].y = v[0].y;  // all on one line
+                // Colours far apart at 5-6-5 too, so that the order shows.
+                const auto r = static_cast<uint8_t>(n * 97), g = static_cast<uint8_t>(n * 53 + 40),
+                           b = static_cast<uint8_t>(n * 29 + 90);
+                list.push_back({v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, r, g, b});
+            }
+
+            prepare(f, 0);
+            ASSERT_TRUE(set_cpu_path(cpu_path::scalar));
+            for (const flat_triangle& t : list)
+                f.fill(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
+            ASSERT_TRUE(set_cpu_path(GetParam()));
+            std::memcpy(one_by_one.data(), buffer, bytes);
+
+            prepare(f, 0);
+            const trifill_fn before = trifill;
+            trifill = f.fill;
+            trifill_list(list.data(), count);
+            trifill = before;
+            EXPECT_TRUE(guards_intact(f)) << f.name;
+            const auto differ = std::mismatch(buffer, buffer + bytes, one_by_one.begin());
+            if (differ.first != buffer + bytes) {
+                const long p = (differ.first - buffer) / f.bytes;
+                ADD_FAILURE() << f.name << ": a list of " << count << " (round " << round << ") differs first at ("
+                              << p % kBufferWidth << ", " << p / kBufferWidth << ")";
+                ++failures;
             }
         }
     }
