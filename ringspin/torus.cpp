@@ -7,6 +7,8 @@
 #include "zsort.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #if defined(RT_X86_PATHS)
 #include <immintrin.h>
@@ -312,6 +314,27 @@ RT_TARGET_AVX2 void shade_faces_avx2()
         }
     }
 }
+
+// tore_Ztriangle from the sorted faces and keys, four entries at a time: the
+// triangle's address, then the key's bits and four zero bytes.
+RT_TARGET_AVX2 void list_by_depth_avx2()
+{
+    static_assert(sizeof(Ztriangle) == 16 && offsetof(Ztriangle, z) == 8 && sizeof(void*) == 8,
+                  "an entry is an address and a key in two 64-bit halves");
+    static_assert(kFaces % 4 == 0, "whole vectors of entries");
+    const __m256i first = _mm256_set1_epi64x(static_cast<int64_t>(reinterpret_cast<intptr_t>(tore_triangle)));
+    const __m256i size = _mm256_set1_epi64x(sizeof(triangle));
+    for (int n = 0; n < kFaces; n += 4) {
+        const __m256i face = _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(face_order + n)));
+        const __m256i at = _mm256_add_epi64(first, _mm256_mul_epu32(face, size));
+        const __m256i key = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(face_key + n)));
+        const __m256i even = _mm256_unpacklo_epi64(at, key);  // entries n and n + 2
+        const __m256i odd = _mm256_unpackhi_epi64(at, key);   // entries n + 1 and n + 3
+        auto* const to = reinterpret_cast<__m256i*>(tore_Ztriangle + n);
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(even, odd, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(even, odd, 0x31));
+    }
+}
 #endif
 }  // namespace
 
@@ -420,13 +443,23 @@ void turn_vertices()
 
 void order_faces()
 {
-    for (int n = 0; n < kFaces; ++n) {
-        face_key[n] = tore_triangle[n].a->z;
-        face_order[n] = static_cast<uint16_t>(n);
+    // A face's key is the depth of its corner a, and init_3d gives faces 2v
+    // and 2v + 1 vertex v as that corner.
+    for (int v = 0; v < kVertices; ++v) {
+        face_key[2 * v] = rotated_point3d[v].z;
+        face_key[2 * v + 1] = rotated_point3d[v].z;
     }
+    for (int n = 0; n < kFaces; ++n)
+        face_order[n] = static_cast<uint16_t>(n);
     // The order of the literal exchange sort, equal keys included: that order
     // decides the pixels of shared edges.
     exchange_sort(face_key, face_order, kFaces);
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+        list_by_depth_avx2();
+        return;
+    }
+#endif
     for (int n = 0; n < kFaces; ++n)
         tore_Ztriangle[n] = {&tore_triangle[face_order[n]], face_key[n]};
 }

@@ -33,7 +33,8 @@ constexpr int kDigitBits = 8;
 constexpr int kDigits = 32 / kDigitBits;
 constexpr int kBuckets = 1 << kDigitBits;
 
-uint64_t by_key[kSortCapacity];  // (ordered key << 32) | first position
+uint32_t unit_key[kSortCapacity];  // ordered_bits of each unit's key
+uint64_t by_key[kSortCapacity];    // (ordered key << 32) | first position
 uint64_t spare[kSortCapacity];
 int bucket_start[kDigits][kBuckets];
 float first_key[kSortCapacity];
@@ -54,11 +55,11 @@ constexpr int kMovesPerEntry = 32;
 // because the sort's ">" takes them as equal.
 uint32_t ordered_bits(float key)
 {
-    if (key == 0)
-        key = 0;
+    const float zero_made_positive = key + 0.0f;  // -0.0 + 0.0 is +0.0; every other key stays
     uint32_t b;
-    std::memcpy(&b, &key, sizeof b);
-    return (b & kSignBit) != 0 ? ~b : b | kSignBit;
+    std::memcpy(&b, &zero_made_positive, sizeof b);
+    // Negative keys have all their bits flipped, the others only the sign.
+    return b ^ (static_cast<uint32_t>(static_cast<int32_t>(b) >> 31) | kSignBit);
 }
 
 // Orders by_key[0..count) by key, keeping position order among equal keys:
@@ -272,10 +273,11 @@ bool made_of_pairs(const float* keys, int count)
 {
     if (count % 2 != 0)
         return false;
+    // No early exit: a loop without one is vectorised.
+    bool pairs = true;
     for (int p = 0; p < count; p += 2)
-        if (!(keys[p] == keys[p + 1]))
-            return false;
-    return true;
+        pairs &= keys[p] == keys[p + 1];
+    return pairs;
 }
 }  // namespace
 
@@ -302,9 +304,11 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
     std::memcpy(first_key, keys, sizeof(float) * count);
     std::memcpy(first_face, faces, sizeof(uint16_t) * count);
     const int units = count / width;
-    const auto entry = [&](int u) {
-        return uint64_t{ordered_bits(keys[u * width])} << 32 | static_cast<uint64_t>(u);
-    };
+    // The keys' ordered bits in unit order first (a loop that is
+    // vectorised), then the entries in the order they start from.
+    for (int u = 0; u < units; ++u)
+        unit_key[u] = ordered_bits(keys[u * width]);
+    const auto entry = [&](int u) { return uint64_t{unit_key[u]} << 32 | static_cast<uint64_t>(u); };
     bool sorted = false;
     if (units == last_units) {
         for (int k = 0; k < units; ++k)
