@@ -180,7 +180,6 @@ void shade_faces(int first, int last)
 #if defined(RT_X86_PATHS)
 // turn on four vertices at a time, in double lanes: the same products, sums
 // and roundings to float as the scalar code, lane by lane.
-#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
 RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
 {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));

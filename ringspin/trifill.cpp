@@ -477,7 +477,28 @@ static_assert(sizeof(flat_triangle) == 7 * sizeof(int32_t) && offsetof(flat_tria
               "a triangle is seven words, the colour's bytes in the last");
 static_assert(kMaxLines * kLanes <= 0xFFFF, "record numbers fit in 16 bits");
 
-#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
+// Eight vectors of eight words turned about their diagonal: word w of
+// vector v becomes word v of vector w.
+RT_AVX2_INLINE void transpose8(__m256i v[8])
+{
+    __m256i pair[8];  // words 2i and 2i + 1 of rows 2p and 2p + 1, per 128-bit half
+    for (int p = 0; p < 4; ++p) {
+        pair[2 * p] = _mm256_unpacklo_epi32(v[2 * p], v[2 * p + 1]);
+        pair[2 * p + 1] = _mm256_unpackhi_epi32(v[2 * p], v[2 * p + 1]);
+    }
+    __m256i quad[8];  // words w and w + 4 of rows 4q to 4q + 3, in the two halves
+    for (int q = 0; q < 2; ++q) {
+        const __m256i* const p = pair + 4 * q;
+        quad[4 * q + 0] = _mm256_unpacklo_epi64(p[0], p[2]);
+        quad[4 * q + 1] = _mm256_unpackhi_epi64(p[0], p[2]);
+        quad[4 * q + 2] = _mm256_unpacklo_epi64(p[1], p[3]);
+        quad[4 * q + 3] = _mm256_unpackhi_epi64(p[1], p[3]);
+    }
+    for (int w = 0; w < 4; ++w) {
+        v[w] = _mm256_permute2x128_si256(quad[w], quad[4 + w], 0x20);
+        v[4 + w] = _mm256_permute2x128_si256(quad[w], quad[4 + w], 0x31);
+    }
+}
 
 // The corners and colours of list[0..m-1], a triangle to a lane; absent
 // triangles are all zero (three corners on line 0 make no line). Each
@@ -490,27 +511,11 @@ struct lanes {
 RT_AVX2_INLINE lanes load_lanes(const flat_triangle* list, int m)
 {
     const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
-    __m256i row[kLanes];
+    __m256i v[kLanes];
     for (int t = 0; t < kLanes; ++t)
-        row[t] = t < m ? _mm256_maskload_epi32(&list[t].x1, seven) : _mm256_setzero_si256();
-    __m256i pair[kLanes];  // words 2w and 2w + 1 of rows 2p and 2p + 1, in 128-bit halves
-    for (int p = 0; p < kLanes / 2; ++p) {
-        pair[2 * p] = _mm256_unpacklo_epi32(row[2 * p], row[2 * p + 1]);
-        pair[2 * p + 1] = _mm256_unpackhi_epi32(row[2 * p], row[2 * p + 1]);
-    }
-    __m256i quad[kLanes];  // one word of rows 4q to 4q + 3, in 128-bit halves
-    for (int q = 0; q < 2; ++q) {
-        const __m256i* const p = pair + 4 * q;
-        quad[4 * q + 0] = _mm256_unpacklo_epi64(p[0], p[2]);  // words 0 and 4
-        quad[4 * q + 1] = _mm256_unpackhi_epi64(p[0], p[2]);  // words 1 and 5
-        quad[4 * q + 2] = _mm256_unpacklo_epi64(p[1], p[3]);  // words 2 and 6
-        quad[4 * q + 3] = _mm256_unpackhi_epi64(p[1], p[3]);  // word 3
-    }
-    // Lanes 0-3 from the low halves, 4-7 from the high ones, of rows 0-3 and 4-7.
-    return {_mm256_permute2x128_si256(quad[0], quad[4], 0x20), _mm256_permute2x128_si256(quad[1], quad[5], 0x20),
-            _mm256_permute2x128_si256(quad[2], quad[6], 0x20), _mm256_permute2x128_si256(quad[3], quad[7], 0x20),
-            _mm256_permute2x128_si256(quad[0], quad[4], 0x31), _mm256_permute2x128_si256(quad[1], quad[5], 0x31),
-            _mm256_permute2x128_si256(quad[2], quad[6], 0x31)};
+        v[t] = t < m ? _mm256_maskload_epi32(&list[t].x1, seven) : _mm256_setzero_si256();
+    transpose8(v);
+    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
 RT_AVX2_INLINE void exchange_if_below(__m256i& xa, __m256i& ya, __m256i& xb, __m256i& yb)

@@ -9,6 +9,8 @@
 // What the vector paths are compiled for; the CPU is checked for all of it.
 #define RT_TARGET_AVX2 __attribute__((target("avx2")))
 #define RT_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl,bmi2")))
+// A helper inlined into AVX2 code (a lambda cannot take the target).
+#define RT_AVX2_INLINE RT_TARGET_AVX2 __attribute__((always_inline)) inline
 #endif
 
 enum class cpu_path {
