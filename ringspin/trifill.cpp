@@ -1,15 +1,16 @@
 // Flat triangle filler for 16- and 32-bit pixels: one edge walker for both
 // depths, painting the even lines of a triangle into buffer. The spans are
 // stored by a plain loop, by 128- or 256-bit stores or by masked 512-bit
-// stores, as the CPU path says.
+// stores, as the CPU path says. In lists, the vector paths take the runs of
+// triangles inside the buffer a vector's lanes at a time (span_batch.h).
 #include "cpu_path.h"
+#include "span_batch.h"
 #include "trifill.h"
 #include "xutils.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -124,26 +125,6 @@ uint32_t colour_word(Pixel c)
 }
 
 #if defined(__SSE2__)
-// 64 bytes of 0x00, 64 of 0xFF, 64 of 0x00. A window's byte mask for bytes
-// from to to - 1 (to at most 64) is the AND of the loads at 64 - from (0xFF
-// from byte from on) and at 128 - to (0xFF below byte to).
-constexpr int kMaskFrom = 64;
-constexpr int kMaskTo = 128;
-alignas(64) constexpr uint8_t kWindowMask[192] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-};
-
 struct sse2_run {
     static constexpr int kWindowBytes = 16;
     template <typename Pixel>
@@ -445,260 +426,6 @@ __attribute__((always_inline)) inline void fill_list_with(const flat_triangle* l
     }
 }
 
-#if defined(RT_X86_PATHS)
-// Triangles inside the buffer eight at a time, in two passes. The first
-// steps the edges of eight triangles side by side, a triangle to a lane, and
-// records each line's window; every lane adds and converts as the walker
-// above does, so the spans are the same. The second draws the recorded
-// spans in the list's order, in one loop over them all. The walker's two
-// loops per triangle, whose lengths follow no pattern, cost a mispredicted
-// branch at each end, and those ends were most of a frame's filling.
-namespace batch {
-constexpr int kLanes = 8;
-constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle inside has
-
-// A span's window: 32 bytes at 16 bits, where spans of more than 16 pixels
-// are rare (2 in 100), and 64 at 32 bits, where one in five spans is longer
-// than 8 pixels and a branch on it would be mispredicted.
-template <typename Pixel>
-constexpr int kWindowBytes = sizeof(Pixel) == 4 ? 64 : 32;
-
-// Record k * kLanes + t is line k of lane t's triangle: the byte offset of
-// its window in buffer, and its mask offsets kMaskFrom - from and
-// kMaskTo - to in the low and high halves of a word. span_order lists the
-// records in drawing order, lane after lane.
-alignas(32) int32_t window_at[kMaxLines * kLanes];
-alignas(32) int32_t window_masks[kMaxLines * kLanes];
-alignas(32) uint32_t lane_colour[kLanes][8];  // each lane's colour word, eight times
-constexpr int kOrderBlock = 16;
-uint16_t span_order[kMaxLines * kLanes + kOrderBlock];  // a block may end past the last
-
-static_assert(sizeof(flat_triangle) == 7 * sizeof(int32_t) && offsetof(flat_triangle, r) == 6 * sizeof(int32_t),
-              "a triangle is seven words, the colour's bytes in the last");
-static_assert(kMaxLines * kLanes <= 0xFFFF, "record numbers fit in 16 bits");
-
-// Eight vectors of eight words turned about their diagonal: word w of
-// vector v becomes word v of vector w.
-RT_AVX2_INLINE void transpose8(__m256i v[8])
-{
-    __m256i pair[8];  // words 2i and 2i + 1 of rows 2p and 2p + 1, per 128-bit half
-    for (int p = 0; p < 4; ++p) {
-        pair[2 * p] = _mm256_unpacklo_epi32(v[2 * p], v[2 * p + 1]);
-        pair[2 * p + 1] = _mm256_unpackhi_epi32(v[2 * p], v[2 * p + 1]);
-    }
-    __m256i quad[8];  // words w and w + 4 of rows 4q to 4q + 3, in the two halves
-    for (int q = 0; q < 2; ++q) {
-        const __m256i* const p = pair + 4 * q;
-        quad[4 * q + 0] = _mm256_unpacklo_epi64(p[0], p[2]);
-        quad[4 * q + 1] = _mm256_unpackhi_epi64(p[0], p[2]);
-        quad[4 * q + 2] = _mm256_unpacklo_epi64(p[1], p[3]);
-        quad[4 * q + 3] = _mm256_unpackhi_epi64(p[1], p[3]);
-    }
-    for (int w = 0; w < 4; ++w) {
-        v[w] = _mm256_permute2x128_si256(quad[w], quad[4 + w], 0x20);
-        v[4 + w] = _mm256_permute2x128_si256(quad[w], quad[4 + w], 0x31);
-    }
-}
-
-// The corners and colours of list[0..m-1], a triangle to a lane; absent
-// triangles are all zero (three corners on line 0 make no line). Each
-// triangle's seven words are read as a row, and the rows turned into
-// columns. No byte past the list is read.
-struct lanes {
-    __m256i x1, y1, x2, y2, x3, y3, rgb;
-};
-
-RT_AVX2_INLINE lanes load_lanes(const flat_triangle* list, int m)
-{
-    const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
-    __m256i v[kLanes];
-    for (int t = 0; t < kLanes; ++t)
-        v[t] = t < m ? _mm256_maskload_epi32(&list[t].x1, seven) : _mm256_setzero_si256();
-    transpose8(v);
-    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-}
-
-RT_AVX2_INLINE void exchange_if_below(__m256i& xa, __m256i& ya, __m256i& xb, __m256i& yb)
-{
-    const __m256i below = _mm256_cmpgt_epi32(ya, yb);
-    const __m256i x = _mm256_blendv_epi8(xa, xb, below);
-    const __m256i y = _mm256_blendv_epi8(ya, yb, below);
-    xb = _mm256_blendv_epi8(xb, xa, below);
-    yb = _mm256_blendv_epi8(yb, ya, below);
-    xa = x;
-    ya = y;
-}
-
-// (xb - xa) / (yb - ya), or 0 where ya == yb; the differences are exact,
-// as every corner lies inside the buffer.
-RT_AVX2_INLINE __m256 slope(__m256i xa, __m256i ya, __m256i xb, __m256i yb)
-{
-    const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(xb, xa)),
-                                   _mm256_cvtepi32_ps(_mm256_sub_epi32(yb, ya)));
-    return _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(ya, yb)), q);
-}
-
-RT_AVX2_INLINE __m256i odd(__m256i v)
-{
-    const __m256i one = _mm256_set1_epi32(1);
-    return _mm256_cmpeq_epi32(_mm256_and_si256(v, one), one);
-}
-
-// Lines from first to end - 1, every second one.
-RT_AVX2_INLINE __m256i lines_between(__m256i first, __m256i end)
-{
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(end, first), _mm256_set1_epi32(1)), 1);
-}
-
-// pack_colour and colour_word, lane by lane.
-template <typename Pixel>
-RT_AVX2_INLINE __m256i colour_words(__m256i rgb)
-{
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i r = _mm256_and_si256(rgb, byte);
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(rgb, 8), byte);
-    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(rgb, 16), byte);
-    if constexpr (sizeof(Pixel) == 2) {
-        const __m256i c = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(r, 8), _mm256_set1_epi32(kRed565)),
-                            _mm256_and_si256(_mm256_slli_epi32(g, 3), _mm256_set1_epi32(kGreen565))),
-            _mm256_srli_epi32(b, 3));
-        return _mm256_or_si256(c, _mm256_slli_epi32(c, 16));
-    } else {
-        return _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
-    }
-}
-
-// Records the spans of list[0..m-1], all inside the buffer, as fill_triangle
-// draws them; returns how many there are.
-template <typename Pixel>
-RT_AVX2_INLINE int record_spans(const flat_triangle* list, int m)
-{
-    constexpr int kSize = int(sizeof(Pixel));
-    lanes v = load_lanes(list, m);
-    const __m256i colour = colour_words<Pixel>(v.rgb);
-    for (int t = 0; t < kLanes; ++t)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_colour[t]),
-                           _mm256_permutevar8x32_epi32(colour, _mm256_set1_epi32(t)));
-    exchange_if_below(v.x1, v.y1, v.x2, v.y2);
-    exchange_if_below(v.x1, v.y1, v.x3, v.y3);
-    exchange_if_below(v.x2, v.y2, v.x3, v.y3);
-
-    // The upper half's lines start at the first even line from y1, the lower
-    // half's at the first from y2, right after the upper half's last.
-    const __m256i odd1 = odd(v.y1);
-    const __m256i odd2 = odd(v.y2);
-    const __m256i first = _mm256_sub_epi32(v.y1, odd1);  // all ones is -1
-    const __m256i upper = lines_between(first, v.y2);
-    const __m256i lines = _mm256_add_epi32(upper, lines_between(_mm256_sub_epi32(v.y2, odd2), v.y3));
-
-    const __m256 pente1 = slope(v.x1, v.y1, v.x3, v.y3);
-    const __m256 pente2 = slope(v.x1, v.y1, v.x2, v.y2);
-    const __m256 pente3 = slope(v.x2, v.y2, v.x3, v.y3);
-    const __m256 step1 = _mm256_add_ps(pente1, pente1);
-    const __m256 step_upper = _mm256_add_ps(pente2, pente2);
-    const __m256 step_lower = _mm256_add_ps(pente3, pente3);
-    // add_if_odd's half steps; a flat top takes none, and adding +0.0
-    // leaves a converted int as it is.
-    const __m256 upper_odd = _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(v.y1, v.y2), odd1));
-    const __m256 fx1 = _mm256_cvtepi32_ps(v.x1);
-    __m256 xx1 = _mm256_add_ps(fx1, _mm256_and_ps(upper_odd, pente1));
-    const __m256 lower_xx2 =
-        _mm256_add_ps(_mm256_cvtepi32_ps(v.x2), _mm256_and_ps(_mm256_castsi256_ps(odd2), pente3));
-    const __m256 no_upper = _mm256_castsi256_ps(_mm256_cmpeq_epi32(upper, _mm256_setzero_si256()));
-    __m256 xx2 = _mm256_blendv_ps(_mm256_add_ps(fx1, _mm256_and_ps(upper_odd, pente2)), lower_xx2, no_upper);
-
-    alignas(32) int32_t count[kLanes];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(count), lines);
-    const int most = *std::max_element(count, count + kLanes);
-
-    // Lanes past their last line go on with values that are never read.
-    const __m256i size = _mm256_set1_epi32(kSize);
-    const __m256i last_start = _mm256_set1_epi32(kBufferWidth - kWindowBytes<Pixel> / kSize);
-    __m256i line_at = _mm256_mullo_epi32(first, _mm256_set1_epi32(kBufferWidth * kSize));
-    for (int k = 0; k < most; ++k) {
-        const __m256i end1 = _mm256_cvttps_epi32(xx1);
-        const __m256i end2 = _mm256_cvttps_epi32(xx2);
-        const __m256i lo = _mm256_min_epi32(end1, end2);
-        const __m256i hi = _mm256_max_epi32(end1, end2);
-        const __m256i start = _mm256_min_epi32(lo, last_start);
-        const __m256i from = _mm256_mullo_epi32(_mm256_sub_epi32(lo, start), size);
-        const __m256i to = _mm256_mullo_epi32(_mm256_sub_epi32(hi, start), size);  // the last pixel's first byte
-        const __m256i masks = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kMaskFrom), from),
-                                              _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(kMaskTo - kSize), to), 16));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(window_at + k * kLanes),
-                           _mm256_add_epi32(line_at, _mm256_mullo_epi32(start, size)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(window_masks + k * kLanes), masks);
-        line_at = _mm256_add_epi32(line_at, _mm256_set1_epi32(2 * kBufferWidth * kSize));
-        xx1 = _mm256_add_ps(xx1, step1);
-        // The upper half's edge steps to its last line; on the line after,
-        // the lower half's edge starts at its own first value.
-        const __m256i next = _mm256_set1_epi32(k + 1);
-        const __m256 step = _mm256_blendv_ps(step_lower, step_upper,
-                                             _mm256_castsi256_ps(_mm256_cmpgt_epi32(upper, _mm256_set1_epi32(k))));
-        xx2 = _mm256_blendv_ps(_mm256_add_ps(xx2, step), lower_xx2,
-                               _mm256_castsi256_ps(_mm256_cmpeq_epi32(upper, next)));
-    }
-
-    // The record numbers of each triangle, a block of 16 at a time; a block
-    // that runs past the triangle's lines is overwritten by the next one's.
-    const __m256i numbers = _mm256_setr_epi16(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
-    static_assert(kLanes == 8 && kOrderBlock == 16, "a block is one vector of record numbers");
-    int total = 0;
-    for (int t = 0; t < m; ++t) {
-        for (int j = 0; j < count[t]; j += kOrderBlock)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(span_order + total + j),
-                                _mm256_add_epi16(numbers, _mm256_set1_epi16(static_cast<short>(j * kLanes + t))));
-        total += count[t];
-    }
-    return total;
-}
-
-template <typename Pixel>
-RT_AVX2_INLINE void draw_spans(int total)
-{
-    constexpr int kSize = int(sizeof(Pixel));
-    uint8_t* const pixels = buffer;  // read once: the stores could alias it
-    for (int n = 0; n < total; ++n) {
-        const int r = span_order[n];
-        uint8_t* const window = pixels + window_at[r];
-        const int from_at = window_masks[r] & 0xFFFF;
-        const int to_at = window_masks[r] >> 16;
-        const uint32_t* const colour = lane_colour[r % kLanes];
-        if (to_at < kMaskTo - kWindowBytes<Pixel>) {  // longer than the window
-            const int from = kMaskFrom - from_at;
-            avx2_run::fill(reinterpret_cast<Pixel*>(window + from), (kMaskTo - to_at - from) / kSize,
-                           static_cast<Pixel>(colour[0]));
-            continue;
-        }
-        const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(colour));
-        for (int h = 0; h < kWindowBytes<Pixel>; h += 32)
-            avx2_run::blend(window + h, kWindowMask + from_at + h, kWindowMask + to_at + h, c);
-    }
-}
-
-// The list in its order: runs of up to eight triangles inside the buffer in
-// two passes, the others one by one, clipped.
-template <typename Pixel>
-RT_TARGET_AVX2 void fill_list(const flat_triangle* list, int count)
-{
-    int n = 0;
-    while (n < count) {
-        int m = 0;
-        while (m < kLanes && n + m < count && inside_buffer(list[n + m]))
-            ++m;
-        if (m == 0) {
-            const flat_triangle& t = list[n++];
-            fill_triangle<Pixel, avx2_run>(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
-            continue;
-        }
-        draw_spans<Pixel>(record_spans<Pixel>(list + n, m));
-        n += m;
-    }
-}
-}  // namespace batch
-#endif
-
 // The span stores of each path.
 template <cpu_path P>
 struct run_for {
@@ -731,20 +458,55 @@ void fill_on_path(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uin
     });
 }
 
+// The passes over triangles inside the buffer for the current path, if it
+// has them. AVX-512 machines take the AVX2 ones: their masked stores were no
+// help against the walker's loop ends.
+using inside_fn = void (*)(const flat_triangle* list, int count, int bytes_per_pixel);
+inside_fn inside_passes()
+{
+    switch (current_cpu_path()) {
+#if defined(RT_X86_PATHS)
+    case cpu_path::avx512:
+    case cpu_path::avx2:
+        return fill_inside_avx2;
+#endif
+#if defined(__SSE2__)
+    case cpu_path::sse2:
+        return fill_inside_sse2;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
 template <typename Pixel>
 void list_on_path(const flat_triangle* list, int count)
 {
-#if defined(RT_X86_PATHS)
-    // AVX-512 machines take the AVX2 passes too: their masked stores were
-    // no help against the loop ends.
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
-        batch::fill_list<Pixel>(list, count);
+    const inside_fn passes = inside_passes();
+    if (passes == nullptr) {
+        on_cpu_path([&](auto path) __attribute__((always_inline)) {
+            fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(list, count);
+        });
         return;
     }
-#endif
-    on_cpu_path([&](auto path) __attribute__((always_inline)) {
-        fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(list, count);
-    });
+    // Runs of triangles inside the buffer through the passes, the others
+    // one by one through the walker, clipped; all in the list's order.
+    int n = 0;
+    while (n < count) {
+        int inside = 0;
+        while (n + inside < count && inside_buffer(list[n + inside]))
+            ++inside;
+        if (inside > 0) {
+            passes(list + n, inside, int(sizeof(Pixel)));
+            n += inside;
+        } else {
+            const flat_triangle* const t = list + n;
+            on_cpu_path([&](auto path) __attribute__((always_inline)) {
+                fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(t, 1);
+            });
+            ++n;
+        }
+    }
 }
 }  // namespace
 

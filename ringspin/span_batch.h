@@ -1,0 +1,245 @@
+// Triangles inside the buffer a vector's lanes at a time, in two passes,
+// written once for every vector width. The first pass steps the edges of as
+// many triangles as L has lanes side by side, a triangle to a lane, and
+// records each line's window; every lane adds and converts as the filler's
+// walker does (trifill.cpp), so the spans are the same. The second draws the
+// recorded spans in the list's order, in one loop over them all. The
+// walker's two loops per triangle, whose lengths follow no pattern, end in
+// mispredicted branches, and those ends were most of a frame's filling.
+//
+// L is a width's handful of operations (trifill_sse2.cpp, trifill_avx2.cpp):
+// L::ints and L::floats its vectors, L::lanes how many triangles it takes.
+// Include this header where L's instruction set is enabled.
+#pragma once
+
+#include "trifill.h"
+#include "xutils.h"
+
+#include <cstdint>
+
+// 64 bytes of 0x00, 64 of 0xFF, 64 of 0x00. A window's byte mask for bytes
+// from to to - 1 (to at most 64) is the AND of the loads at kMaskFrom - from
+// (0xFF from byte from on) and at kMaskTo - to (0xFF below byte to).
+constexpr int kMaskFrom = 64;
+constexpr int kMaskTo = 128;
+alignas(64) inline constexpr uint8_t kWindowMask[192] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
+// The passes for triangles inside the buffer, each for its width and depth;
+// every triangle of list[0..count) must pass the filler's inside test.
+void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel);
+void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel);
+
+namespace span_batch {
+constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle inside has
+constexpr uint32_t kRed565 = 0xF800;
+constexpr uint32_t kGreen565 = 0x07E0;
+
+// A span's window, L::window_bytes(pixel size) bytes: spans that fit, most
+// of them, are a blend of the window each; the longer ones take a branch,
+// mispredicted, and stores of their own.
+template <class L, typename Pixel>
+constexpr int kWindowBytes = L::window_bytes(int(sizeof(Pixel)));
+static_assert(kMaskTo - kMaskFrom == 64, "windows of at most 64 bytes");
+
+// Record k * L::lanes + t is line k of lane t's triangle: the byte offset of
+// its window in buffer, and its mask offsets kMaskFrom - from and
+// kMaskTo - to in the low and high halves of a word. order lists the
+// records in drawing order, lane after lane.
+template <class L>
+struct records {
+    alignas(64) static inline int32_t window_at[kMaxLines * L::lanes];
+    alignas(64) static inline int32_t window_masks[kMaxLines * L::lanes];
+    alignas(64) static inline uint32_t lane_colour[L::lanes][L::lanes];  // each lane's colour word, repeated
+    static inline uint16_t order[kMaxLines * L::lanes + L::order_block];  // a block may end past the last
+    static_assert(kMaxLines * L::lanes <= 0xFFFF, "record numbers fit in 16 bits");
+};
+
+template <class L>
+inline void exchange_if_below(typename L::ints& xa, typename L::ints& ya, typename L::ints& xb,
+                              typename L::ints& yb)
+{
+    const auto below = L::greater(ya, yb);
+    const auto x = L::select(below, xb, xa);
+    const auto y = L::select(below, yb, ya);
+    xb = L::select(below, xa, xb);
+    yb = L::select(below, ya, yb);
+    xa = x;
+    ya = y;
+}
+
+// (xb - xa) / (yb - ya), or 0 where ya == yb; the differences are exact,
+// as every corner lies inside the buffer.
+template <class L>
+inline typename L::floats slope(typename L::ints xa, typename L::ints ya, typename L::ints xb, typename L::ints yb)
+{
+    const auto q = L::divide(L::to_floats(L::sub(xb, xa)), L::to_floats(L::sub(yb, ya)));
+    return L::keep(L::bits_andnot(L::equal(ya, yb), L::iset1(-1)), q);
+}
+
+template <class L>
+inline typename L::ints odd(typename L::ints v)
+{
+    return L::equal(L::bits_and(v, L::iset1(1)), L::iset1(1));
+}
+
+// Lines from first to end - 1, every second one.
+template <class L>
+inline typename L::ints lines_between(typename L::ints first, typename L::ints end)
+{
+    return L::template shift_right<1>(L::add(L::sub(end, first), L::iset1(1)));
+}
+
+// The filler's colour packing and repeated colour word, lane by lane.
+template <class L, typename Pixel>
+inline typename L::ints colour_words(typename L::ints rgb)
+{
+    const auto byte = L::iset1(0xFF);
+    const auto r = L::bits_and(rgb, byte);
+    const auto g = L::bits_and(L::template shift_right_logical<8>(rgb), byte);
+    const auto b = L::bits_and(L::template shift_right_logical<16>(rgb), byte);
+    if constexpr (sizeof(Pixel) == 2) {
+        const auto c = L::bits_or(L::bits_or(L::bits_and(L::template shift_left<8>(r), L::iset1(kRed565)),
+                                             L::bits_and(L::template shift_left<3>(g), L::iset1(kGreen565))),
+                                  L::template shift_right_logical<3>(b));
+        return L::bits_or(c, L::template shift_left<16>(c));
+    } else {
+        return L::add(L::add(L::template shift_left<16>(r), L::template shift_left<8>(g)), b);
+    }
+}
+
+// v times the bytes of a line, 5 * 128 or 5 * 256, in shifts.
+template <class L, typename Pixel>
+inline typename L::ints times_line_bytes(typename L::ints v)
+{
+    constexpr int kShift = sizeof(Pixel) == 2 ? 7 : 8;
+    static_assert(kBufferWidth * int(sizeof(Pixel)) == 5 << kShift, "a line is five powers of two");
+    return L::add(L::template shift_left<kShift + 2>(v), L::template shift_left<kShift>(v));
+}
+
+// Records the spans of list[0..m-1], m at most L::lanes, all inside the
+// buffer, as the walker draws them; returns how many there are.
+template <class L, typename Pixel>
+inline int record_spans(const flat_triangle* list, int m)
+{
+    using rec = records<L>;
+    constexpr int kSize = int(sizeof(Pixel));
+    static_assert(kSize == 2 || kSize == 4, "16- or 32-bit pixels");
+    constexpr int kShift = kSize == 2 ? 1 : 2;  // bytes from pixels
+    typename L::ints x1, y1, x2, y2, x3, y3, rgb;
+    L::load_triangles(list, m, x1, y1, x2, y2, x3, y3, rgb);
+
+    alignas(64) int32_t word[L::lanes];
+    L::store(word, colour_words<L, Pixel>(rgb));
+    for (int t = 0; t < L::lanes; ++t)
+        L::store(reinterpret_cast<int32_t*>(rec::lane_colour[t]), L::iset1(word[t]));
+
+    exchange_if_below<L>(x1, y1, x2, y2);
+    exchange_if_below<L>(x1, y1, x3, y3);
+    exchange_if_below<L>(x2, y2, x3, y3);
+
+    // The upper half's lines start at the first even line from y1, the lower
+    // half's at the first from y2, right after the upper half's last.
+    const auto odd1 = odd<L>(y1);
+    const auto odd2 = odd<L>(y2);
+    const auto first = L::sub(y1, odd1);  // all ones is -1
+    const auto upper = lines_between<L>(first, y2);
+    const auto lines = L::add(upper, lines_between<L>(L::sub(y2, odd2), y3));
+
+    const auto pente1 = slope<L>(x1, y1, x3, y3);
+    const auto pente2 = slope<L>(x1, y1, x2, y2);
+    const auto pente3 = slope<L>(x2, y2, x3, y3);
+    const auto step1 = L::add(pente1, pente1);
+    const auto step_upper = L::add(pente2, pente2);
+    const auto step_lower = L::add(pente3, pente3);
+    // The walker's half steps on odd lines; a flat top takes none, and adding
+    // +0.0 leaves a converted int as it is.
+    const auto upper_odd = L::bits_andnot(L::equal(y1, y2), odd1);
+    const auto fx1 = L::to_floats(x1);
+    auto xx1 = L::add(fx1, L::keep(upper_odd, pente1));
+    const auto lower_xx2 = L::add(L::to_floats(x2), L::keep(odd2, pente3));
+    auto xx2 = L::select(L::equal(upper, L::iset1(0)), lower_xx2, L::add(fx1, L::keep(upper_odd, pente2)));
+
+    alignas(64) int32_t count[L::lanes];
+    L::store(count, lines);
+    int most = 0;
+    for (int t = 0; t < L::lanes; ++t)
+        most = count[t] > most ? count[t] : most;
+
+    // Lanes past their last line go on with values that are never read.
+    const auto last_start = L::iset1(kBufferWidth - kWindowBytes<L, Pixel> / kSize);
+    auto line_at = times_line_bytes<L, Pixel>(first);
+    for (int k = 0; k < most; ++k) {
+        const auto end1 = L::truncate(xx1);
+        const auto end2 = L::truncate(xx2);
+        const auto lo = L::min(end1, end2);
+        const auto hi = L::max(end1, end2);
+        const auto start = L::min(lo, last_start);
+        const auto from = L::template shift_left<kShift>(L::sub(lo, start));
+        const auto to = L::template shift_left<kShift>(L::sub(hi, start));  // the last pixel's first byte
+        const auto masks = L::bits_or(L::sub(L::iset1(kMaskFrom), from),
+                                      L::template shift_left<16>(L::sub(L::iset1(kMaskTo - kSize), to)));
+        L::store(rec::window_at + k * L::lanes, L::add(line_at, L::template shift_left<kShift>(start)));
+        L::store(rec::window_masks + k * L::lanes, masks);
+        line_at = L::add(line_at, L::iset1(2 * kBufferWidth * kSize));
+        xx1 = L::add(xx1, step1);
+        // The upper half's edge steps to its last line; on the line after,
+        // the lower half's edge starts at its own first value.
+        const auto step = L::select(L::greater(upper, L::iset1(k)), step_upper, step_lower);
+        xx2 = L::select(L::equal(upper, L::iset1(k + 1)), lower_xx2, L::add(xx2, step));
+    }
+
+    // The record numbers of each triangle, a block at a time; a block that
+    // runs past the triangle's lines is overwritten by the next one's.
+    int total = 0;
+    for (int t = 0; t < m; ++t) {
+        for (int j = 0; j < count[t]; j += L::order_block)
+            L::store_numbers(rec::order + total + j, j * L::lanes + t);
+        total += count[t];
+    }
+    return total;
+}
+
+template <class L, typename Pixel>
+inline void draw_spans(int total)
+{
+    using rec = records<L>;
+    uint8_t* const pixels = buffer;  // read once: the stores could alias it
+    for (int n = 0; n < total; ++n) {
+        const int r = rec::order[n];
+        uint8_t* const window = pixels + rec::window_at[r];
+        const int from_at = rec::window_masks[r] & 0xFFFF;
+        const int to_at = rec::window_masks[r] >> 16;
+        const uint32_t* const colour = rec::lane_colour[r % L::lanes];
+        if (to_at < kMaskTo - kWindowBytes<L, Pixel>) {  // longer than the window
+            const int from = kMaskFrom - from_at;
+            L::fill(window + from, kMaskTo - to_at - from, colour);
+            continue;
+        }
+        for (int h = 0; h < kWindowBytes<L, Pixel>; h += L::vector_bytes)
+            L::blend(window + h, kWindowMask + from_at + h, kWindowMask + to_at + h, colour);
+    }
+}
+
+// list[0..count), all inside the buffer, L::lanes triangles at a time.
+template <class L, typename Pixel>
+inline void fill_inside(const flat_triangle* list, int count)
+{
+    for (int n = 0; n < count; n += L::lanes) {
+        const int m = count - n < L::lanes ? count - n : L::lanes;
+        draw_spans<L, Pixel>(record_spans<L, Pixel>(list + n, m));
+    }
+}
+}  // namespace span_batch

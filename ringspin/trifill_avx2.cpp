@@ -1,0 +1,129 @@
+// The filler's passes over triangles inside the buffer with AVX2, eight
+// triangles at a time (see span_batch.h), for CPUs that have it (chosen at
+// run time).
+#if defined(__x86_64__)  // Built for x86-64 only.
+#include "trifill.h"
+#include "xutils.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Everything below may use AVX2; the headers above keep their own target.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "span_batch.h"
+
+namespace {
+static_assert(sizeof(flat_triangle) == 7 * sizeof(int32_t) && offsetof(flat_triangle, r) == 6 * sizeof(int32_t),
+              "a triangle is seven words, the colour's bytes in the last");
+
+struct avx2_lanes {
+    using ints = __m256i;
+    using floats = __m256;
+    static constexpr int lanes = 8;
+    static constexpr int vector_bytes = 32;
+    static constexpr int order_block = 16;  // record numbers a store
+    // 16 pixels at 16 bits, where longer spans are rare (2 in 100); at 32
+    // bits, where one in five spans is longer than 8 pixels, 16 as well.
+    static constexpr int window_bytes(int pixel_bytes) { return pixel_bytes == 2 ? 32 : 64; }
+
+    static ints iset1(int32_t v) { return _mm256_set1_epi32(v); }
+    static ints add(ints a, ints b) { return _mm256_add_epi32(a, b); }
+    static ints sub(ints a, ints b) { return _mm256_sub_epi32(a, b); }
+    static floats add(floats a, floats b) { return _mm256_add_ps(a, b); }
+    static floats divide(floats a, floats b) { return _mm256_div_ps(a, b); }
+    static ints greater(ints a, ints b) { return _mm256_cmpgt_epi32(a, b); }
+    static ints equal(ints a, ints b) { return _mm256_cmpeq_epi32(a, b); }
+    static ints select(ints m, ints yes, ints no) { return _mm256_blendv_epi8(no, yes, m); }
+    static floats select(ints m, floats yes, floats no) { return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(m)); }
+    static floats keep(ints m, floats v) { return _mm256_and_ps(_mm256_castsi256_ps(m), v); }
+    static ints min(ints a, ints b) { return _mm256_min_epi32(a, b); }
+    static ints max(ints a, ints b) { return _mm256_max_epi32(a, b); }
+    static ints bits_and(ints a, ints b) { return _mm256_and_si256(a, b); }
+    static ints bits_or(ints a, ints b) { return _mm256_or_si256(a, b); }
+    static ints bits_andnot(ints a, ints b) { return _mm256_andnot_si256(a, b); }
+    template <int n>
+    static ints shift_left(ints v) { return _mm256_slli_epi32(v, n); }
+    template <int n>
+    static ints shift_right(ints v) { return _mm256_srai_epi32(v, n); }
+    template <int n>
+    static ints shift_right_logical(ints v) { return _mm256_srli_epi32(v, n); }
+    static floats to_floats(ints v) { return _mm256_cvtepi32_ps(v); }
+    static ints truncate(floats v) { return _mm256_cvttps_epi32(v); }
+    static void store(int32_t* p, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+
+    // Each triangle's seven words read as a row (no byte past the list),
+    // absent ones as zeros, and the rows turned into columns.
+    static void load_triangles(const flat_triangle* list, int m, ints& x1, ints& y1, ints& x2, ints& y2, ints& x3,
+                               ints& y3, ints& rgb)
+    {
+        const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
+        __m256i v[8];
+        for (int t = 0; t < 8; ++t)
+            v[t] = t < m ? _mm256_maskload_epi32(&list[t].x1, seven) : _mm256_setzero_si256();
+        __m256i pair[8];  // words 2i and 2i + 1 of rows 2p and 2p + 1, per 128-bit half
+        for (int p = 0; p < 4; ++p) {
+            pair[2 * p] = _mm256_unpacklo_epi32(v[2 * p], v[2 * p + 1]);
+            pair[2 * p + 1] = _mm256_unpackhi_epi32(v[2 * p], v[2 * p + 1]);
+        }
+        __m256i quad[8];  // words w and w + 4 of rows 4q to 4q + 3, in the two halves
+        for (int q = 0; q < 2; ++q) {
+            const __m256i* const p = pair + 4 * q;
+            quad[4 * q + 0] = _mm256_unpacklo_epi64(p[0], p[2]);
+            quad[4 * q + 1] = _mm256_unpackhi_epi64(p[0], p[2]);
+            quad[4 * q + 2] = _mm256_unpacklo_epi64(p[1], p[3]);
+            quad[4 * q + 3] = _mm256_unpackhi_epi64(p[1], p[3]);
+        }
+        x1 = _mm256_permute2x128_si256(quad[0], quad[4], 0x20);
+        y1 = _mm256_permute2x128_si256(quad[1], quad[5], 0x20);
+        x2 = _mm256_permute2x128_si256(quad[2], quad[6], 0x20);
+        y2 = _mm256_permute2x128_si256(quad[3], quad[7], 0x20);
+        x3 = _mm256_permute2x128_si256(quad[0], quad[4], 0x31);
+        y3 = _mm256_permute2x128_si256(quad[1], quad[5], 0x31);
+        rgb = _mm256_permute2x128_si256(quad[2], quad[6], 0x31);
+    }
+
+    // Record numbers first, first + 8, ... , sixteen of them.
+    static void store_numbers(uint16_t* to, int first)
+    {
+        const __m256i steps = _mm256_setr_epi16(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                            _mm256_add_epi16(steps, _mm256_set1_epi16(static_cast<short>(first))));
+    }
+
+    // The 32 bytes at window take the colour where both masks are 0xFF.
+    static void blend(uint8_t* window, const uint8_t* from_mask, const uint8_t* to_mask, const uint32_t* colour)
+    {
+        const __m256i mask = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from_mask)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to_mask)));
+        auto* const at = reinterpret_cast<__m256i*>(window);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
+                                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(colour)), mask));
+    }
+
+    // A run longer than a vector: whole vectors, the last one ending at the
+    // run's end.
+    static void fill(uint8_t* first, int bytes, const uint32_t* colour)
+    {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(colour));
+        uint8_t* const last = first + bytes - 32;
+        for (uint8_t* p = first; p < last; p += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
+    }
+};
+}  // namespace
+
+void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel)
+{
+    if (bytes_per_pixel == 2)
+        span_batch::fill_inside<avx2_lanes, uint16_t>(list, count);
+    else
+        span_batch::fill_inside<avx2_lanes, uint32_t>(list, count);
+}
+
+#pragma GCC pop_options
+#endif  // __x86_64__
