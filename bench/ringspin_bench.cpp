@@ -215,7 +215,7 @@ void BM_FrameVersusReference(benchmark::State& state)
 
 // The frame against the floor in alternating batches on the thread's CPU
 // clock (see cpu_batches.h): the ratio to trust on a crowded machine.
-void BM_FrameVersusFloorBatches(benchmark::State& state)
+void frame_versus_floor_batches(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     start_fast(bytes);
@@ -244,8 +244,27 @@ void BM_FrameVersusFloorBatches(benchmark::State& state)
     state.SetLabel(cpu_path_name(current_cpu_path()));
 }
 
+void BM_FrameVersusFloorBatches(benchmark::State& state)
+{
+    frame_versus_floor_batches(state);
+}
+
+// The same on each path in turn (the second argument), the one this CPU
+// would pick among them.
+void BM_FrameVersusFloorBatchesOnPath(benchmark::State& state)
+{
+    const cpu_path before = current_cpu_path();
+    if (!set_cpu_path(static_cast<cpu_path>(state.range(1)))) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
+    frame_versus_floor_batches(state);
+    set_cpu_path(before);
+}
+
 BENCHMARK(BM_FrameVersusReference)->Arg(2)->Arg(4);
 BENCHMARK(BM_FrameVersusFloorBatches)->Arg(2)->Arg(4);
+BENCHMARK(BM_FrameVersusFloorBatchesOnPath)->ArgsProduct({{2, 4}, {0, 1, 2, 3}});
 BENCHMARK(BM_Frame)->Arg(2)->Arg(4);
 BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
@@ -310,6 +329,18 @@ public:
                 continue;
             std::printf("%2d bits: frame %.2f us, floor %.2f us, frame/floor %.2fx\n", depth[0] == '2' ? 16 : 32,
                         counters_.at(name + ":frame_us"), counters_.at(name + ":floor_us"), ratio->second);
+        }
+        for (const char* depth : {"2", "4"}) {
+            for (const cpu_path path : kCpuPaths) {
+                const std::string name = std::string("BM_FrameVersusFloorBatchesOnPath/") + depth + "/" +
+                                         std::to_string(static_cast<int>(path));
+                const auto ratio = counters_.find(name + ":x_floor");
+                if (ratio == counters_.end())
+                    continue;
+                std::printf("%2d bits, %-6s frame %.2f us, floor %.2f us, frame/floor %.2fx\n",
+                            depth[0] == '2' ? 16 : 32, cpu_path_name(path), counters_.at(name + ":frame_us"),
+                            counters_.at(name + ":floor_us"), ratio->second);
+            }
         }
     }
 
