@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(RT_X86_PATHS)
 #include <immintrin.h>
@@ -79,8 +80,12 @@ uint16_t shade_slot[kFaces];
 // the face's shading slot; then the drawn faces in drawing order.
 alignas(16) int32_t screen_x[kVertices];
 alignas(16) int32_t screen_y[kVertices];
-// Whether turn_vertices has projected the vertices as it turned them.
+// Whether turn_vertices has projected the vertices as it turned them, and
+// written their depths in a row as well.
 bool projected = false;
+bool depths_in_row = false;
+alignas(32) float turned_z[kVertices];
+uint16_t mesh_order[kFaces];  // 0, 1, 2, ...: the faces before the sort
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
 uint16_t drawn_faces[kFaces];
@@ -210,6 +215,7 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
         _mm_store_ps(xs, xf);
         _mm_store_ps(ys, yf);
         _mm_store_ps(zs, _mm256_cvtpd_ps(z2));
+        _mm_store_ps(turned_z + i, _mm256_cvtpd_ps(z2));
         // The projection while the values are at hand; the truncating
         // conversion is project's wherever |v| < 2^31, and the vertices
         // stay within some hundred units of the centre.
@@ -314,6 +320,20 @@ RT_TARGET_AVX2 void shade_faces_avx2()
     }
 }
 
+// The faces' keys from the depths turn_vertices_avx2 wrote in a row: each
+// depth twice, eight depths a step.
+RT_TARGET_AVX2 void keys_from_depths_avx2()
+{
+    static_assert(kVertices % 8 == 0, "whole vectors of depths");
+    for (int v = 0; v < kVertices; v += 8) {
+        const __m256 z = _mm256_load_ps(turned_z + v);
+        const __m256 low = _mm256_unpacklo_ps(z, z);   // depths 0, 1 and 4, 5, each twice
+        const __m256 high = _mm256_unpackhi_ps(z, z);  // depths 2, 3 and 6, 7
+        _mm256_storeu_ps(face_key + 2 * v, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(face_key + 2 * v + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+}
+
 // tore_Ztriangle from the sorted faces and keys, four entries at a time: the
 // triangle's address, then the key's bits and four zero bytes.
 RT_TARGET_AVX2 void list_by_depth_avx2()
@@ -384,6 +404,7 @@ void init_3d()
         }
     }
     for (int f = 0; f < kFaces; ++f) {
+        mesh_order[f] = static_cast<uint16_t>(f);
         corner_a[f] = static_cast<int32_t>(tore_triangle[f].a - rotated_point3d);
         corner_b[f] = static_cast<int32_t>(tore_triangle[f].b - rotated_point3d);
         corner_c[f] = static_cast<int32_t>(tore_triangle[f].c - rotated_point3d);
@@ -425,9 +446,11 @@ void turn_vertices()
     // rotate3d would compute for each vertex, computed once.
     const turn_terms terms = terms_of(ax, ay, az);
     projected = false;
+    depths_in_row = false;
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
         projected = turn_vertices_avx2(terms);
+        depths_in_row = true;
         return;
     }
 #endif
@@ -444,12 +467,18 @@ void order_faces()
 {
     // A face's key is the depth of its corner a, and init_3d gives faces 2v
     // and 2v + 1 vertex v as that corner.
-    for (int v = 0; v < kVertices; ++v) {
-        face_key[2 * v] = rotated_point3d[v].z;
-        face_key[2 * v + 1] = rotated_point3d[v].z;
+#if defined(RT_X86_PATHS)
+    if (depths_in_row) {
+        keys_from_depths_avx2();
+    } else
+#endif
+    {
+        for (int v = 0; v < kVertices; ++v) {
+            face_key[2 * v] = rotated_point3d[v].z;
+            face_key[2 * v + 1] = rotated_point3d[v].z;
+        }
     }
-    for (int n = 0; n < kFaces; ++n)
-        face_order[n] = static_cast<uint16_t>(n);
+    std::memcpy(face_order, mesh_order, sizeof face_order);
     // The order of the literal exchange sort, equal keys included: that order
     // decides the pixels of shared edges.
     exchange_sort(face_key, face_order, kFaces);

@@ -122,6 +122,35 @@ bool sort_from_last(int count)
     return true;
 }
 
+// Whether the list is made of adjacent pairs of equal keys (both faces of
+// a vertex share its z). Such a pair moves through the sort as one entry:
+// every other key is smaller than both or neither, so each queue of equal
+// keys turns by whole pairs and a pair is never split or reversed. The pairs
+// can then be ordered as single entries and expanded afterwards.
+bool made_of_pairs(const float* keys, int count)
+{
+    if (count % 2 != 0)
+        return false;
+    // No early exit: a loop without one is vectorised.
+    bool pairs = true;
+    for (int p = 0; p < count; p += 2)
+        pairs &= keys[p] == keys[p + 1];
+    return pairs;
+}
+
+// Writes by_key's order into last_order; returns the end of the replay of
+// equal keys: one past the last entry whose key equals the one before.
+int order_written(int count)
+{
+    int replay_end = 0;
+    for (int k = 0; k < count; ++k) {
+        last_order[k] = static_cast<uint16_t>(by_key[k]);
+        if (k > 0 && (by_key[k] >> 32) == (by_key[k - 1] >> 32))
+            replay_end = k + 1;
+    }
+    return replay_end;
+}
+
 #if defined(RT_X86_PATHS)
 // sort_from_last with the last kWindow entries before the one being placed
 // held in vectors: the entry's place among them is one comparison each, and
@@ -144,12 +173,23 @@ RT_TARGET_AVX2 inline void store4(int64_t* p, __m256i v)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
+// The entries in the last call's order, flipped, from unit_key and
+// last_order.
+RT_TARGET_AVX2 void flipped_from_last(int64_t* s, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const uint64_t u = last_order[k];
+        s[k] = static_cast<int64_t>((uint64_t{unit_key[u]} << 32 | u) ^ kTopBit);
+    }
+}
+
+// Returns the replay's end as order_written does, or -1 (by_key in
+// disorder) when the keys moved too far for it to pay.
+RT_TARGET_AVX2 int sort_from_last_avx2(int count)
 {
     int64_t* const s = flipped + kWindow;
     std::fill(flipped, s, INT64_MIN);
-    for (int k = 0; k < count; ++k)
-        s[k] = static_cast<int64_t>(by_key[k] ^ kTopBit);
+    flipped_from_last(s, count);
     int budget = kMovesPerEntry * count;
     // The window: positions n - kWindow to n - 1, in order, four a vector.
     __m256i window[kWindowVectors];
@@ -166,7 +206,7 @@ RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
                 store4(s + n - kWindow + 4 * w, window[w]);
             budget -= insert_back(s, n);
             if (budget < 0)
-                return false;
+                return -1;
             for (int w = 0; w < kWindowVectors; ++w)
                 window[w] = load4(s + n + 1 - kWindow + 4 * w);
             continue;
@@ -193,17 +233,50 @@ RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
         store4(s + count - kWindow + 4 * w, window[w]);
     for (int k = 0; k < count; ++k)
         by_key[k] = static_cast<uint64_t>(s[k]) ^ kTopBit;
-    return true;
+    return order_written(count);
+}
+
+// made_of_pairs eight keys at a time: each against its neighbour.
+RT_TARGET_AVX2 bool made_of_pairs_avx2(const float* keys, int count)
+{
+    if (count % 2 != 0)
+        return false;
+    __m256 same = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    int p = 0;
+    for (; p + 8 <= count; p += 8) {
+        const __m256 v = _mm256_loadu_ps(keys + p);
+        same = _mm256_and_ps(same, _mm256_cmp_ps(v, _mm256_permute_ps(v, 0xB1), _CMP_EQ_OQ));
+    }
+    bool pairs = _mm256_movemask_ps(same) == 0xFF;
+    for (; p < count; p += 2)
+        pairs &= keys[p] == keys[p + 1];
+    return pairs;
 }
 #endif
 
-bool sort_from_last_on_path(int count)
+bool made_of_pairs_on_path(const float* keys, int count)
+{
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+        return made_of_pairs_avx2(keys, count);
+#endif
+    return made_of_pairs(keys, count);
+}
+
+// Orders by_key from the last call's order, which last_order holds, and
+// writes the new order there. Returns the end of the replay of equal keys
+// (see exchange_sort), or -1 when the keys moved too far for it to pay.
+int sort_from_last_on_path(int count)
 {
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
         return sort_from_last_avx2(count);
 #endif
-    return sort_from_last(count);
+    for (int k = 0; k < count; ++k)
+        by_key[k] = uint64_t{unit_key[last_order[k]]} << 32 | last_order[k];
+    if (!sort_from_last(count))
+        return -1;
+    return order_written(count);
 }
 
 // How many entries with smaller keys lie at positions first < p < last.
@@ -264,21 +337,6 @@ void order_equal_keys(int a, int b, int count)
         by_key[a + k] = (by_key[a + k] & ~kPositionMask) | static_cast<uint64_t>(queue[(head + k) % size]);
 }
 
-// Whether the list is made of adjacent pairs of equal keys (both faces of
-// a vertex share its z). Such a pair moves through the sort as one entry:
-// every other key is smaller than both or neither, so each queue of equal
-// keys turns by whole pairs and a pair is never split or reversed. The pairs
-// can then be ordered as single entries and expanded afterwards.
-bool made_of_pairs(const float* keys, int count)
-{
-    if (count % 2 != 0)
-        return false;
-    // No early exit: a loop without one is vectorised.
-    bool pairs = true;
-    for (int p = 0; p < count; p += 2)
-        pairs &= keys[p] == keys[p + 1];
-    return pairs;
-}
 }  // namespace
 
 void exchange_sort(float* keys, uint16_t* faces, int count)
@@ -290,7 +348,7 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         return;
     }
     // A list of pairs has no NaN: NaN is not equal to itself.
-    const int width = made_of_pairs(keys, count) ? 2 : 1;
+    const int width = made_of_pairs_on_path(keys, count) ? 2 : 1;
     if (width == 1) {
         for (int p = 0; p < count; ++p) {
             // NaN compares false both ways and breaks the ordering the
@@ -308,27 +366,16 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
     // vectorised), then the entries in the order they start from.
     for (int u = 0; u < units; ++u)
         unit_key[u] = ordered_bits(keys[u * width]);
-    const auto entry = [&](int u) { return uint64_t{unit_key[u]} << 32 | static_cast<uint64_t>(u); };
-    bool sorted = false;
-    if (units == last_units) {
-        for (int k = 0; k < units; ++k)
-            by_key[k] = entry(last_order[k]);
-        sorted = sort_from_last_on_path(units);
-    }
-    if (!sorted) {
-        for (int u = 0; u < units; ++u)
-            by_key[u] = entry(u);
-        sort_by_key(units);
-    }
-    for (int k = 0; k < units; ++k)
-        last_order[k] = static_cast<uint16_t>(by_key[k]);
-    last_units = units;
-
     // Only the queues of equal keys need the replay, so the walk stops after
     // the last of them; in most frames no two vertices share their depth.
-    int replay_end = 0;
-    for (int k = 1; k < units; ++k)
-        replay_end = (by_key[k] >> 32) == (by_key[k - 1] >> 32) ? k + 1 : replay_end;
+    int replay_end = units == last_units ? sort_from_last_on_path(units) : -1;
+    if (replay_end < 0) {
+        for (int u = 0; u < units; ++u)
+            by_key[u] = uint64_t{unit_key[u]} << 32 | static_cast<uint64_t>(u);
+        sort_by_key(units);
+        replay_end = order_written(units);
+    }
+    last_units = units;
     std::fill(smaller, smaller + kWords, 0);
     for (int a = 0; a < replay_end;) {
         int b = a + 1;

@@ -114,8 +114,11 @@ TEST_P(FaceOrder, FixedLists)
         {6, 5, 4, 3, 2, 1},
         {2, 1, 2, 1, 2, 1, 2, 1},
         {INFINITY, -INFINITY, INFINITY, 0.0f, -INFINITY},
-        // NaN takes the literal sort itself.
+        // NaN takes the literal sort itself, also where it comes in pairs
+        // (NaN is not equal to itself, so those are no pairs of equal keys).
         {NAN, 1, 0, NAN, -1, 1},
+        {NAN, NAN, 1, 1, 0, 0, -1, -1, 2, 2},
+        {3, 3, 1, 1, 0, 0, -1, -1, 2, 2, 4, 4, NAN, NAN, 5, 5, -2, -2, 6, 6},
     };
     for (const auto& l : lists)
         check(l, "fixed list", 0);
