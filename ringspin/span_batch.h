@@ -179,14 +179,15 @@ inline int record_spans(const flat_triangle* list, int m)
         most = count[t] > most ? count[t] : most;
 
     // Lanes past their last line go on with values that are never read.
-    const auto last_start = L::iset1(kBufferWidth - kWindowBytes<L, Pixel> / kSize);
+    // Truncation keeps the order of its arguments, so the ends are ordered
+    // as floats (and the window's start bounded so), one operation each.
+    const auto last_start = L::fset1(float(kBufferWidth - kWindowBytes<L, Pixel> / kSize));
     auto line_at = times_line_bytes<L, Pixel>(first);
     for (int k = 0; k < most; ++k) {
-        const auto end1 = L::truncate(xx1);
-        const auto end2 = L::truncate(xx2);
-        const auto lo = L::min(end1, end2);
-        const auto hi = L::max(end1, end2);
-        const auto start = L::min(lo, last_start);
+        const auto left = L::min(xx1, xx2);
+        const auto lo = L::truncate(left);
+        const auto hi = L::truncate(L::max(xx1, xx2));
+        const auto start = L::truncate(L::min(left, last_start));
         const auto from = L::template shift_left<kShift>(L::sub(lo, start));
         const auto to = L::template shift_left<kShift>(L::sub(hi, start));  // the last pixel's first byte
         const auto masks = L::bits_or(L::sub(L::iset1(kMaskFrom), from),

@@ -35,13 +35,14 @@ struct avx2_lanes {
     static ints sub(ints a, ints b) { return _mm256_sub_epi32(a, b); }
     static floats add(floats a, floats b) { return _mm256_add_ps(a, b); }
     static floats divide(floats a, floats b) { return _mm256_div_ps(a, b); }
+    static floats fset1(float v) { return _mm256_set1_ps(v); }
+    static floats min(floats a, floats b) { return _mm256_min_ps(a, b); }
+    static floats max(floats a, floats b) { return _mm256_max_ps(a, b); }
     static ints greater(ints a, ints b) { return _mm256_cmpgt_epi32(a, b); }
     static ints equal(ints a, ints b) { return _mm256_cmpeq_epi32(a, b); }
     static ints select(ints m, ints yes, ints no) { return _mm256_blendv_epi8(no, yes, m); }
     static floats select(ints m, floats yes, floats no) { return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(m)); }
     static floats keep(ints m, floats v) { return _mm256_and_ps(_mm256_castsi256_ps(m), v); }
-    static ints min(ints a, ints b) { return _mm256_min_epi32(a, b); }
-    static ints max(ints a, ints b) { return _mm256_max_epi32(a, b); }
     static ints bits_and(ints a, ints b) { return _mm256_and_si256(a, b); }
     static ints bits_or(ints a, ints b) { return _mm256_or_si256(a, b); }
     static ints bits_andnot(ints a, ints b) { return _mm256_andnot_si256(a, b); }

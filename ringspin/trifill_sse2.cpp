@@ -28,14 +28,15 @@ struct sse2_lanes {
     static ints sub(ints a, ints b) { return _mm_sub_epi32(a, b); }
     static floats add(floats a, floats b) { return _mm_add_ps(a, b); }
     static floats divide(floats a, floats b) { return _mm_div_ps(a, b); }
+    static floats fset1(float v) { return _mm_set1_ps(v); }
+    static floats min(floats a, floats b) { return _mm_min_ps(a, b); }
+    static floats max(floats a, floats b) { return _mm_max_ps(a, b); }
     static ints greater(ints a, ints b) { return _mm_cmpgt_epi32(a, b); }
     static ints equal(ints a, ints b) { return _mm_cmpeq_epi32(a, b); }
 #if defined(__wasm_simd128__)
-    // WebAssembly has the selects and the minimum and maximum that SSE2 lacks.
+    // WebAssembly has the select that SSE2 lacks.
     static ints select(ints m, ints yes, ints no) { return wasm_v128_bitselect(yes, no, m); }
     static floats select(ints m, floats yes, floats no) { return wasm_v128_bitselect(yes, no, m); }
-    static ints min(ints a, ints b) { return wasm_i32x4_min(a, b); }
-    static ints max(ints a, ints b) { return wasm_i32x4_max(a, b); }
 #else
     static ints select(ints m, ints yes, ints no) { return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no)); }
     static floats select(ints m, floats yes, floats no)
@@ -43,8 +44,6 @@ struct sse2_lanes {
         const __m128 f = _mm_castsi128_ps(m);
         return _mm_or_ps(_mm_and_ps(f, yes), _mm_andnot_ps(f, no));
     }
-    static ints min(ints a, ints b) { return select(_mm_cmpgt_epi32(a, b), b, a); }
-    static ints max(ints a, ints b) { return select(_mm_cmpgt_epi32(a, b), a, b); }
 #endif
     static floats keep(ints m, floats v) { return _mm_and_ps(_mm_castsi128_ps(m), v); }
     static ints bits_and(ints a, ints b) { return _mm_and_si128(a, b); }
