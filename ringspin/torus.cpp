@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(RT_X86_PATHS)
 #include <immintrin.h>
@@ -81,7 +82,7 @@ uint16_t shade_slot[kFaces];
 alignas(16) int32_t screen_x[kVertices];
 alignas(16) int32_t screen_y[kVertices];
 // Whether turn_vertices has projected the vertices as it turned them, and
-// written their depths in a row as well.
+// written their depths in a row and the grids of the shading as well.
 bool projected = false;
 bool depths_in_row = false;
 alignas(32) float turned_z[kVertices];
@@ -229,6 +230,24 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
                         _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
         for (int k = 0; k < 4; ++k)
             rotated_point3d[i + k] = {xs[k], ys[k], zs[k]};
+        // And into the grid the shading reads, four vertices of one row.
+        const int ring = i / (kRingSteps * kTubeSteps);
+        const int j = i / kTubeSteps % kRingSteps;
+        const int at = (ring * kGridRows + j) * kGridRow + i % kTubeSteps;
+        _mm_storeu_ps(grid_x + at, xf);
+        _mm_storeu_ps(grid_y + at, yf);
+        _mm_storeu_ps(grid_z + at, _mm_load_ps(zs));
+    }
+    static_assert(kTubeSteps % 4 == 0, "four vertices of a row at a time");
+    // The grid's repeats: vertex 0 after vertex 11 in each row, row 0 after
+    // row 13.
+    for (float* const grid : {grid_x, grid_y, grid_z}) {
+        for (int ring = 0; ring < kRings; ++ring) {
+            float* const rows = grid + ring * kGridRows * kGridRow;
+            for (int j = 0; j < kRingSteps; ++j)
+                rows[j * kGridRow + kTubeSteps] = rows[j * kGridRow];
+            std::memcpy(rows + kRingSteps * kGridRow, rows, sizeof(float) * kGridRow);
+        }
     }
     return in_range;
 }
@@ -287,7 +306,7 @@ RT_TARGET_AVX2 void shade_faces_avx2()
 {
     static_assert(kTubeSteps < kGridRow && kGridRow == 16, "a row is two vectors, with room for the repeat");
     static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
-    for (int k = 0; k < kRings; ++k) {
+    for (int k = 0; k < kRings && !depths_in_row; ++k) {
         for (int r = 0; r < kGridRows; ++r) {
             const point3d* const from = rotated_point3d + vertex_index(k, r % kRingSteps, 0);
             float* const x = grid_x + (k * kGridRows + r) * kGridRow;
