@@ -42,10 +42,12 @@ alignas(64) inline constexpr uint8_t kWindowMask[192] = {
 void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel);
 void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel);
 
-namespace span_batch {
-constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle inside has
+// The red and green fields of a 5-6-5 pixel.
 constexpr uint32_t kRed565 = 0xF800;
 constexpr uint32_t kGreen565 = 0x07E0;
+
+namespace span_batch {
+constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle inside has
 
 // A span's window, L::window_bytes(pixel size) bytes: spans that fit, most
 // of them, are a blend of the window each; the longer ones take a branch,

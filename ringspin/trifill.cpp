@@ -65,8 +65,6 @@ float advance_edge(float x, float step, int64_t n)
 }
 
 namespace {
-constexpr uint32_t kRed565 = 0xF800;
-constexpr uint32_t kGreen565 = 0x07E0;
 
 template <typename Pixel>
 Pixel pack_colour(uint8_t r, uint8_t g, uint8_t b);
