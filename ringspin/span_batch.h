@@ -227,8 +227,13 @@ inline void draw_spans(int total)
         const int to_at = rec::window_masks[r] >> 16;
         const uint32_t* const colour = rec::lane_colour[r % L::lanes];
         if (to_at < kMaskTo - kWindowBytes<L, Pixel>) {  // longer than the window
-            const int from = kMaskFrom - from_at;
-            L::fill(window + from, kMaskTo - to_at - from, colour);
+            // Whole vectors, the last one ending at the span's end.
+            const auto v = L::load_colour(colour);
+            uint8_t* const first = window + kMaskFrom - from_at;
+            uint8_t* const last = window + kMaskTo - to_at - L::vector_bytes;
+            for (uint8_t* p = first; p < last; p += L::vector_bytes)
+                L::store_unaligned(p, v);
+            L::store_unaligned(last, v);
             continue;
         }
         for (int h = 0; h < kWindowBytes<L, Pixel>; h += L::vector_bytes)
@@ -244,5 +249,14 @@ inline void fill_inside(const flat_triangle* list, int count)
         const int m = count - n < L::lanes ? count - n : L::lanes;
         draw_spans<L, Pixel>(record_spans<L, Pixel>(list + n, m));
     }
+}
+
+template <class L>
+inline void fill_inside_at_depth(const flat_triangle* list, int count, int bytes_per_pixel)
+{
+    if (bytes_per_pixel == 2)
+        fill_inside<L, uint16_t>(list, count);
+    else
+        fill_inside<L, uint32_t>(list, count);
 }
 }  // namespace span_batch

@@ -55,6 +55,8 @@ struct avx2_lanes {
     static floats to_floats(ints v) { return _mm256_cvtepi32_ps(v); }
     static ints truncate(floats v) { return _mm256_cvttps_epi32(v); }
     static void store(int32_t* p, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static ints load_colour(const uint32_t* c) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(c)); }
+    static void store_unaligned(uint8_t* p, ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
     // Each triangle's seven words read as a row (no byte past the list),
     // absent ones as zeros, and the rows turned into columns.
@@ -104,26 +106,12 @@ struct avx2_lanes {
         _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
                                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(colour)), mask));
     }
-
-    // A run longer than a vector: whole vectors, the last one ending at the
-    // run's end.
-    static void fill(uint8_t* first, int bytes, const uint32_t* colour)
-    {
-        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(colour));
-        uint8_t* const last = first + bytes - 32;
-        for (uint8_t* p = first; p < last; p += 32)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
-    }
 };
 }  // namespace
 
 void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel)
 {
-    if (bytes_per_pixel == 2)
-        span_batch::fill_inside<avx2_lanes, uint16_t>(list, count);
-    else
-        span_batch::fill_inside<avx2_lanes, uint32_t>(list, count);
+    span_batch::fill_inside_at_depth<avx2_lanes>(list, count, bytes_per_pixel);
 }
 
 #pragma GCC pop_options

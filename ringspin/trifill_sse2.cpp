@@ -65,6 +65,8 @@ struct sse2_lanes {
     static ints truncate(floats v) { return _mm_cvttps_epi32(v); }
 #endif
     static void store(int32_t* p, ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static ints load_colour(const uint32_t* c) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
+    static void store_unaligned(uint8_t* p, ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
     // Words 0-3 and 4-7 of four triangles turned into columns; words 4-6 are
     // read as 8 and 4 bytes (no byte past the list), absent triangles are
@@ -118,25 +120,11 @@ struct sse2_lanes {
         _mm_storeu_si128(at, select(mask, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)),
                                     _mm_loadu_si128(at)));
     }
-
-    // A run longer than a vector: whole vectors, the last one ending at the
-    // run's end.
-    static void fill(uint8_t* first, int bytes, const uint32_t* colour)
-    {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
-        uint8_t* const last = first + bytes - 16;
-        for (uint8_t* p = first; p < last; p += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
-    }
 };
 }  // namespace
 
 void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel)
 {
-    if (bytes_per_pixel == 2)
-        span_batch::fill_inside<sse2_lanes, uint16_t>(list, count);
-    else
-        span_batch::fill_inside<sse2_lanes, uint32_t>(list, count);
+    span_batch::fill_inside_at_depth<sse2_lanes>(list, count, bytes_per_pixel);
 }
 #endif  // __SSE2__
