@@ -82,10 +82,13 @@ uint16_t shade_slot[kFaces];
 alignas(16) int32_t screen_x[kVertices];
 alignas(16) int32_t screen_y[kVertices];
 // Whether turn_vertices has projected the vertices as it turned them, and
-// written their depths in a row and the grids of the shading as well.
+// whether it has written their depths in a row (turned_z) and the shading's
+// grids as well.
 bool projected = false;
-bool depths_in_row = false;
+bool rows_written = false;
+#if defined(RT_X86_PATHS)
 alignas(32) float turned_z[kVertices];
+#endif
 uint16_t mesh_order[kFaces];  // 0, 1, 2, ...: the faces before the sort
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
@@ -213,10 +216,11 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
         alignas(16) float xs[4], ys[4], zs[4];
         const __m128 xf = _mm256_cvtpd_ps(x2);
         const __m128 yf = _mm256_cvtpd_ps(y2);
+        const __m128 zf = _mm256_cvtpd_ps(z2);
         _mm_store_ps(xs, xf);
         _mm_store_ps(ys, yf);
-        _mm_store_ps(zs, _mm256_cvtpd_ps(z2));
-        _mm_store_ps(turned_z + i, _mm256_cvtpd_ps(z2));
+        _mm_store_ps(zs, zf);
+        _mm_store_ps(turned_z + i, zf);
         // The projection while the values are at hand; the truncating
         // conversion is project's wherever |v| < 2^31, and the vertices
         // stay within some hundred units of the centre.
@@ -236,7 +240,7 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
         const int at = (ring * kGridRows + j) * kGridRow + i % kTubeSteps;
         _mm_storeu_ps(grid_x + at, xf);
         _mm_storeu_ps(grid_y + at, yf);
-        _mm_storeu_ps(grid_z + at, _mm_load_ps(zs));
+        _mm_storeu_ps(grid_z + at, zf);
     }
     static_assert(kTubeSteps % 4 == 0, "four vertices of a row at a time");
     // The grid's repeats: vertex 0 after vertex 11 in each row, row 0 after
@@ -306,7 +310,7 @@ RT_TARGET_AVX2 void shade_faces_avx2()
 {
     static_assert(kTubeSteps < kGridRow && kGridRow == 16, "a row is two vectors, with room for the repeat");
     static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
-    for (int k = 0; k < kRings && !depths_in_row; ++k) {
+    for (int k = 0; k < kRings && !rows_written; ++k) {
         for (int r = 0; r < kGridRows; ++r) {
             const point3d* const from = rotated_point3d + vertex_index(k, r % kRingSteps, 0);
             float* const x = grid_x + (k * kGridRows + r) * kGridRow;
@@ -465,11 +469,11 @@ void turn_vertices()
     // rotate3d would compute for each vertex, computed once.
     const turn_terms terms = terms_of(ax, ay, az);
     projected = false;
-    depths_in_row = false;
+    rows_written = false;
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
         projected = turn_vertices_avx2(terms);
-        depths_in_row = true;
+        rows_written = true;
         return;
     }
 #endif
@@ -487,7 +491,7 @@ void order_faces()
     // A face's key is the depth of its corner a, and init_3d gives faces 2v
     // and 2v + 1 vertex v as that corner.
 #if defined(RT_X86_PATHS)
-    if (depths_in_row) {
+    if (rows_written) {
         keys_from_depths_avx2();
     } else
 #endif
