@@ -65,7 +65,6 @@ float advance_edge(float x, float step, int64_t n)
 }
 
 namespace {
-
 template <typename Pixel>
 Pixel pack_colour(uint8_t r, uint8_t g, uint8_t b);
 
@@ -180,19 +179,14 @@ struct avx2_run {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }
 
-    // The 32 bytes at window take colour where both masks are 0xFF.
-    static RT_TARGET_AVX2 void blend(uint8_t* window, const uint8_t* from_mask, const uint8_t* to_mask, __m256i colour)
-    {
-        const __m256i mask = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from_mask)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to_mask)));
-        auto* const at = reinterpret_cast<__m256i*>(window);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), colour, mask));
-    }
-
     static RT_TARGET_AVX2 void blend_window(uint8_t* window, int from, int to, uint32_t colour)
     {
-        blend(window, kWindowMask + kMaskFrom - from, kWindowMask + kMaskTo - to,
-              _mm256_set1_epi32(static_cast<int>(colour)));
+        const __m256i mask = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + kMaskFrom - from)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindowMask + kMaskTo - to)));
+        auto* const at = reinterpret_cast<__m256i*>(window);
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(colour));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), v, mask));
     }
 };
 
@@ -477,14 +471,21 @@ inside_fn inside_passes()
     }
 }
 
+// The triangles one by one through the walker of the current path.
+template <typename Pixel>
+void walk_list(const flat_triangle* list, int count)
+{
+    on_cpu_path([&](auto path) __attribute__((always_inline)) {
+        fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(list, count);
+    });
+}
+
 template <typename Pixel>
 void list_on_path(const flat_triangle* list, int count)
 {
     const inside_fn passes = inside_passes();
     if (passes == nullptr) {
-        on_cpu_path([&](auto path) __attribute__((always_inline)) {
-            fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(list, count);
-        });
+        walk_list<Pixel>(list, count);
         return;
     }
     // Runs of triangles inside the buffer through the passes, the others
@@ -498,10 +499,7 @@ void list_on_path(const flat_triangle* list, int count)
             passes(list + n, inside, int(sizeof(Pixel)));
             n += inside;
         } else {
-            const flat_triangle* const t = list + n;
-            on_cpu_path([&](auto path) __attribute__((always_inline)) {
-                fill_list_with<Pixel, typename run_for<decltype(path)::value>::type>(t, 1);
-            });
+            walk_list<Pixel>(list + n, 1);
             ++n;
         }
     }
