@@ -45,7 +45,7 @@ void set_up_ringspin()
 void draw_ringspin()
 {
     torus::refresh();
-    clear_even_lines(buffer, size_t{kBufferWidth} * 4);
+    clear_even_lines(buffer, size_t{kBufferWidth} * 4, torus::drawn_region());
 }
 
 std::vector<uint8_t> tube_surface(size_t{tube::kScreenSide} * tube::kScreenLines * 2);

@@ -68,7 +68,7 @@ void BM_Frame(benchmark::State& state)
         if (n++ % kFrameCycle == 0)
             reset_angles();
         refresh();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
         benchmark::ClobberMemory();
     }
     state.SetLabel(cpu_path_name(current_cpu_path()));
@@ -148,12 +148,18 @@ void BM_StageFilling(benchmark::State& state)
     }
 }
 
+// The copy of each frame's lines, with the part of them that it drew.
 void BM_StageClearAndCopy(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
+    start_fast(bytes);
+    int n = 0;
     for (auto _ : state) {
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        refresh();
         const auto start = clock_type::now();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
         benchmark::ClobberMemory();
         set_stage_time(state, start);
     }
@@ -194,7 +200,7 @@ void BM_FrameVersusReference(benchmark::State& state)
         benchmark::ClobberMemory();
         const auto t1 = clock_type::now();
         refresh();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
         std::memset(reference_frame, 0, half);
@@ -229,7 +235,7 @@ void frame_versus_floor_batches(benchmark::State& state)
             best, kFrameCycle,
             [&] {
                 refresh();
-                copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes));
+                copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
                 benchmark::ClobberMemory();
             },
             [&] {

@@ -127,17 +127,27 @@ void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size
         put_line(pixels, pitch, y, data + (y / 2) * line_bytes, line_bytes, n);
 }
 
-void clear_even_lines(uint8_t* frame, size_t line_bytes)
+void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn)
 {
-    for (int n = 0; n < kBufferHeight; n += 2)
-        std::memset(frame + n * line_bytes, 0, line_bytes);
+    const size_t pixel_bytes = line_bytes / kBufferWidth;
+    for (int y = drawn.y0 + drawn.y0 % 2; y < drawn.y1; y += 2)
+        std::memset(frame + y * line_bytes + drawn.x0 * pixel_bytes, 0, (drawn.x1 - drawn.x0) * pixel_bytes);
 }
 
-void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes, int n)
+void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes, int n,
+                               buffer_region drawn)
 {
+    const size_t pixel_bytes = line_bytes / kBufferWidth;
     for (int y = 0; y < kBufferHeight; y += 2) {
         uint8_t* const line = frame + y * line_bytes;
+        if (y < drawn.y0 || y >= drawn.y1) {
+            // Zero is zero at any scale: the n screen lines, n times as long.
+            for (int k = 0; k < n; ++k)
+                std::memset(pixels + (size_t(y) * n + k) * pitch, 0, line_bytes * n);
+            continue;
+        }
+        // The whole line in one copy, which costs less than three pieces.
         put_line(pixels, pitch, y, line, line_bytes, n);
-        std::memset(line, 0, line_bytes);
+        std::memset(line + drawn.x0 * pixel_bytes, 0, (drawn.x1 - drawn.x0) * pixel_bytes);
     }
 }

@@ -60,9 +60,12 @@ bool load_picture(const std::string& path, const SDL_PixelFormat* format, int fa
 void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes,
                         int n = 1);
 // Zeroes the even lines of the frame: the only ones the filler paints and
-// the copy reads, so the odd ones may keep whatever they hold.
-void clear_even_lines(uint8_t* frame, size_t line_bytes);
+// the copy reads, so the odd ones may keep whatever they hold. Outside
+// drawn they must be zero already.
+void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn = kWholeBuffer);
 // Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198),
 // and is then cleared for the next frame, while it is still in the cache.
+// Outside drawn the frame's even lines must be zero: there nothing is read
+// or cleared, and the screen takes zeros.
 void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes,
-                               int n = 1);
+                               int n = 1, buffer_region drawn = kWholeBuffer);

@@ -84,10 +84,11 @@ int main(int argc, char** argv)
         torus::refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale);
+            copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale,
+                                      torus::drawn_region());
             SDL_UnlockSurface(screen);
         } else {
-            clear_even_lines(buffer, line_bytes);
+            clear_even_lines(buffer, line_bytes, torus::drawn_region());
         }
         pace(pacer);
         SDL_Flip(screen);

@@ -6,6 +6,7 @@
 #include "trifill.h"
 #include "zsort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,29 @@ alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
 uint16_t drawn_faces[kFaces];
 flat_triangle fill_order[kFaces];
+buffer_region drawn_area = kWholeBuffer;  // see drawn_region
+
+// The part of the buffer that the faces can paint, from where every vertex
+// stands on the screen (the faces not drawn only widen it a little). Inside
+// the buffer, a face's edges step their x in float over at most 100 lines,
+// which can leave a value a hair below a corner's whole x: truncated, it is
+// the column before, hence the one more on the left. No face paints the
+// line of its lowest corner, so none paints the lowest line. A corner off the
+// buffer means faces that the filler clips, whose edges step from farther
+// away: the whole buffer then, which no frame of the two rings needs.
+buffer_region region_of_corners()
+{
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    for (int v = 0; v < kVertices; ++v) {
+        x0 = std::min(x0, screen_x[v]);
+        x1 = std::max(x1, screen_x[v]);
+        y0 = std::min(y0, screen_y[v]);
+        y1 = std::max(y1, screen_y[v]);
+    }
+    if (x0 < 0 || x1 >= kBufferWidth || y0 < 0 || y1 >= kBufferHeight)
+        return kWholeBuffer;
+    return {std::max(x0 - 1, 0), x1 + 1, y0, y1};
+}
 
 // The sines and cosines of one set of angles, double of the widened floats.
 struct turn_terms {
@@ -551,6 +575,7 @@ void draw_faces()
                          static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                          static_cast<uint8_t>(colour >> 16)};
     }
+    drawn_area = region_of_corners();
     trifill_list(fill_order, drawn);
 }
 
@@ -559,6 +584,11 @@ void advance_angles()
     ax = add_angle(ax, kStepX);
     ay = add_angle(ay, kStepY);
     az = add_angle(az, kStepZ);
+}
+
+buffer_region drawn_region()
+{
+    return drawn_area;
 }
 
 void refresh()

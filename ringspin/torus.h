@@ -2,6 +2,8 @@
 // frame renderer. Nothing here touches SDL; pixels reach buffer via trifill.
 #pragma once
 
+#include "trifill.h"
+
 #include <cstdint>
 
 // torus::refresh beside the tube engine's tube::refresh in one program.
@@ -10,6 +12,9 @@ namespace torus {
 void init_3d();
 void rotate3d(float* xr, float* yr, float* zr, float ax, float ay, float az);
 void refresh();
+// The part of buffer that the last refresh can have painted: outside it the
+// buffer holds what it held before. The whole buffer before the first.
+buffer_region drawn_region();
 
 // One colour component from one normal component: truncated to int, divided
 // by 4 (truncating), minus 128, low 8 bits.

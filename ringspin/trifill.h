@@ -18,6 +18,12 @@ extern trifill_fn trifill;  // the filler for the surface's depth, set by the dr
 constexpr int kBufferWidth = 320;
 constexpr int kBufferHeight = 200;
 
+// A part of the buffer: columns x0 to x1 - 1 of lines y0 to y1 - 1.
+struct buffer_region {
+    int x0, x1, y0, y1;
+};
+constexpr buffer_region kWholeBuffer{0, kBufferWidth, 0, kBufferHeight};
+
 // An edge's x after n steps of step, each added and rounded to float
 // one at a time, as the filler's line loop steps it. Exposed for its tests.
 float advance_edge(float x, float step, int64_t n);

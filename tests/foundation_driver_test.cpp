@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -171,6 +172,46 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
                 ASSERT_EQ(screen[y * pitch + x], want) << "line " << y << " byte " << x;
             for (size_t x = line; x < pitch; ++x)
                 ASSERT_EQ(screen[y * pitch + x], 0xEE) << "padding of line " << y;
+        }
+    }
+}
+
+// A frame whose even lines are zero outside a region reaches the screen,
+// at every scale, as the copy of the whole frame puts it there, and comes
+// out cleared; the clear alone empties it too.
+TEST(Interlace, RegionCopiesAsTheWholeFrame)
+{
+    const buffer_region regions[] = {
+        {10, 20, 4, 9}, {100, 200, 51, 60}, {0, kBufferWidth, 0, kBufferHeight}, {0, 1, 199, 200},
+        {319, 320, 0, 1}, {5, 5, 7, 7},
+    };
+    for (int factor : {2, 4}) {
+        for (int n : {1, 2}) {
+            for (const buffer_region& r : regions) {
+                const size_t line = size_t{kBufferWidth} * factor;
+                const size_t pitch = line * n + 32;
+                std::vector<uint8_t> frame(line * kBufferHeight, 0);
+                for (int y = r.y0; y < r.y1; ++y)
+                    for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
+                        frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
+                std::vector<uint8_t> whole_frame = frame;
+                std::vector<uint8_t> screen(pitch * kBufferHeight * n, 0xEE);
+                std::vector<uint8_t> whole_screen(screen);
+
+                copy_and_clear_even_lines(screen.data(), pitch, frame.data(), line, n, r);
+                copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
+                const std::string where = std::to_string(factor * 8) + " bits, scale " + std::to_string(n) +
+                                          ", columns " + std::to_string(r.x0) + " to " + std::to_string(r.x1) +
+                                          ", lines " + std::to_string(r.y0) + " to " + std::to_string(r.y1);
+                EXPECT_TRUE(screen == whole_screen) << where;
+                EXPECT_TRUE(frame == whole_frame) << where;
+
+                for (int y = r.y0; y < r.y1; ++y)
+                    for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
+                        frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
+                clear_even_lines(frame.data(), line, r);
+                EXPECT_TRUE(frame == whole_frame) << where << ", the clear alone";
+            }
         }
     }
 }

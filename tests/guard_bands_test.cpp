@@ -2,7 +2,8 @@
 // plain build: guard bands of a known byte around the tube's grids (kept by
 // the engine itself), around the tube's surface, the torus frame at both
 // depths and the face order's lists, looked at after every frame on each
-// path this CPU has. The sanitizer build sees the same writes; this one sees
+// path this CPU has; and what a torus frame paints, against the region the
+// engine reports. The sanitizer build sees the same writes; this one sees
 // them where it does not run.
 #include "camera.h"
 #include "cpu_path.h"
@@ -130,6 +131,46 @@ TEST_P(EnginePaths, TorusFramesStayInTheirBuffer)
         for (int n = 1; n <= kTorusFrames; ++n) {
             torus::refresh();
             ASSERT_EQ(frame.damage(), "") << bytes * 8 << " bits, frame " << n;
+        }
+    }
+}
+
+// What a frame paints lies in the region that the engine reports for it,
+// the only part of the buffer that the driver copies from and clears. A
+// byte is painted where the frame drawn on a zeroed buffer and the same
+// frame drawn on a buffer of other bytes agree.
+TEST_P(EnginePaths, TorusFramesPaintOnlyTheirDrawnRegion)
+{
+    constexpr uint8_t kUnpainted = 0xA5;
+    constexpr int kFrames = 1000;
+    for (const int bytes : {2, 4}) {
+        const size_t line_bytes = size_t{kBufferWidth} * bytes;
+        std::vector<uint8_t> zeroed(line_bytes * kBufferHeight);
+        std::vector<uint8_t> marked(zeroed.size());
+        trifill = bytes == 2 ? trifill16 : trifill32;
+        torus::init_3d();
+        torus::reset_angles();
+        for (int n = 1; n <= kFrames; ++n) {
+            const torus::turn_angles angles = torus::current_angles();
+            std::memset(zeroed.data(), 0, zeroed.size());
+            buffer = zeroed.data();
+            torus::refresh();
+            torus::set_angles(angles.ax, angles.ay, angles.az);
+            std::memset(marked.data(), kUnpainted, marked.size());
+            buffer = marked.data();
+            torus::refresh();
+            const buffer_region r = torus::drawn_region();
+            for (int y = 0; y < kBufferHeight; ++y) {
+                for (int x = 0; x < kBufferWidth; ++x) {
+                    if (y >= r.y0 && y < r.y1 && x >= r.x0 && x < r.x1)
+                        continue;
+                    const size_t at = y * line_bytes + size_t(x) * bytes;
+                    ASSERT_NE(std::memcmp(&zeroed[at], &marked[at], bytes), 0)
+                        << bytes * 8 << " bits, frame " << n << ": pixel (" << x << ", " << y
+                        << ") painted outside columns " << r.x0 << " to " << r.x1 - 1 << ", lines " << r.y0
+                        << " to " << r.y1 - 1;
+                }
+            }
         }
     }
 }

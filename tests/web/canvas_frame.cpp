@@ -63,7 +63,7 @@ int run_ringspin(const char* data_path, const std::vector<long>& frames)
     for (const long wanted : frames) {
         while (n < wanted) {
             torus::refresh();
-            copy_and_clear_even_lines(pixels, surface->pitch, buffer, kLineBytes);
+            copy_and_clear_even_lines(pixels, surface->pitch, buffer, kLineBytes, 1, torus::drawn_region());
             ++n;
         }
         // The page's surface has no padding: lines of exactly 320 pixels.
