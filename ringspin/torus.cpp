@@ -68,9 +68,21 @@ constexpr int kGridSize = kRings * kGridRows * kGridRow;
 alignas(32) float rest_x[kVertices];
 alignas(32) float rest_y[kVertices];
 alignas(32) float rest_z[kVertices];
+#endif
+
+// The shading's vector widths (shade_faces_lanes): four faces with SSE2,
+// which WebAssembly runs on its own SIMD, eight with AVX2.
+#if defined(__SSE2__) || defined(RT_X86_PATHS)
+#define RT_VECTOR_SHADING 1
 alignas(32) float grid_x[kGridSize + kGridRow];  // the extra row is read past the last, never used
 alignas(32) float grid_y[kGridSize + kGridRow];
 alignas(32) float grid_z[kGridSize + kGridRow];
+#endif
+#if defined(__SSE2__)
+using floats4 = float __attribute__((vector_size(16)));
+#endif
+#if defined(RT_X86_PATHS)
+using floats8 = float __attribute__((vector_size(32)));
 #endif
 
 // Per face its place in the shading results: the two faces of vertex (k, j, i)
@@ -210,6 +222,143 @@ void shade_faces(int first, int last)
     }
 }
 
+#if defined(RT_VECTOR_SHADING)
+// shade_faces a vector of faces at a time, written once for every width on
+// GCC's vector types, whose operators are the scalar code's float
+// operations lane by lane (separate multiply and subtract, never fused): the
+// same bits. F is a vector of floats.
+template <class F>
+using int_lanes = decltype(F{} < F{});  // a comparison's all ones or zero per lane
+
+template <class F>
+__attribute__((always_inline)) inline F load_lanes(const float* p)
+{
+    F v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// True in the lanes whose magnitude is below 2^31, where the conversion
+// below is saturate_to_int32's; false for NaN.
+template <class F>
+__attribute__((always_inline)) inline int_lanes<F> within_int(F n)
+{
+    using I = int_lanes<F>;
+    return reinterpret_cast<F>(reinterpret_cast<I>(n) & 0x7FFFFFFF) < kTwo31;
+}
+
+// colour_component of the lanes of n that are within the int range (the
+// others give 0 here and are done again by shade_faces).
+template <class F>
+__attribute__((always_inline)) inline int_lanes<F> colour_lanes(F n, int_lanes<F> within)
+{
+    using I = int_lanes<F>;
+    const I q = __builtin_convertvector(reinterpret_cast<F>(reinterpret_cast<I>(n) & within), I);
+    // Division by 4 toward zero: negative values are biased by 3 first.
+    const I biased = q + ((q >> 31) & (kColourDivisor - 1));
+    return ((biased >> 2) - kColourBias) & 0xFF;
+}
+
+// Whether every lane of m, all ones or zero each, is all ones: two lanes
+// a 64-bit word.
+template <class I>
+__attribute__((always_inline)) inline bool every_lane(I m)
+{
+    uint64_t words[sizeof(I) / sizeof(uint64_t)];
+    std::memcpy(words, &m, sizeof m);
+    uint64_t all = ~uint64_t{0};
+    for (const uint64_t w : words)
+        all &= w;
+    return all == ~uint64_t{0};
+}
+
+// The faces of one kind with corners a, b, c at grid offsets of the same
+// lane; results at slot. Returns the lanes whose normals are within the int
+// range.
+template <class F>
+__attribute__((always_inline)) inline int_lanes<F> shade_lanes(int a, int b, int c, int slot)
+{
+    using I = int_lanes<F>;
+    const F cx = load_lanes<F>(grid_x + c);
+    const F cy = load_lanes<F>(grid_y + c);
+    const F cz = load_lanes<F>(grid_z + c);
+    const F tx1 = load_lanes<F>(grid_x + a) - cx;
+    const F ty1 = load_lanes<F>(grid_y + a) - cy;
+    const F tz1 = load_lanes<F>(grid_z + a) - cz;
+    const F tx2 = load_lanes<F>(grid_x + b) - cx;
+    const F ty2 = load_lanes<F>(grid_y + b) - cy;
+    const F tz2 = load_lanes<F>(grid_z + b) - cz;
+    const F nx = ty1 * tz2 - tz1 * ty2;
+    const F ny = tz1 * tx2 - tx1 * tz2;
+    const F nz = tx1 * ty2 - ty1 * tx2;
+    const I drawn = nz > 0.0f;
+    std::memcpy(face_drawn + slot, &drawn, sizeof drawn);
+    const I in_x = within_int(nx);
+    const I in_y = within_int(ny);
+    const I in_z = within_int(nz);
+    const I colour = colour_lanes(nx, in_x) | colour_lanes(ny, in_y) << 8 | colour_lanes(nz, in_z) << 16;
+    std::memcpy(face_colour + slot, &colour, sizeof colour);
+    return in_x & in_y & in_z;
+}
+
+// Reads the corners from the grid, not from tore_triangle; the faces of
+// vertex (i, j) are as init_3d builds them: a = (i, j), b = (i + 1, j),
+// c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
+// c = (i, j + 1) for the odd one. Wider vectors than a row's twelve faces
+// also shade some of the row's padding, which nothing reads.
+template <class F>
+__attribute__((always_inline)) inline void shade_faces_lanes()
+{
+    constexpr int kLanes = sizeof(F) / sizeof(float);
+    static_assert(kTubeSteps < kGridRow && kGridRow % kLanes == 0, "whole vectors in a row, with room for the repeat");
+    static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
+    for (int k = 0; k < kRings && !rows_written; ++k) {
+        for (int r = 0; r < kGridRows; ++r) {
+            const point3d* const from = rotated_point3d + vertex_index(k, r % kRingSteps, 0);
+            float* const x = grid_x + (k * kGridRows + r) * kGridRow;
+            float* const y = grid_y + (k * kGridRows + r) * kGridRow;
+            float* const z = grid_z + (k * kGridRows + r) * kGridRow;
+            for (int i = 0; i <= kTubeSteps; ++i) {
+                x[i] = from[i % kTubeSteps].x;
+                y[i] = from[i % kTubeSteps].y;
+                z[i] = from[i % kTubeSteps].z;
+            }
+        }
+    }
+    for (int k = 0; k < kRings; ++k) {
+        for (int j = 0; j < kRingSteps; ++j) {
+            const int row = (k * kGridRows + j) * kGridRow;
+            int_lanes<F> exact = int_lanes<F>{} - 1;
+            for (int i = 0; i < kTubeSteps; i += kLanes) {
+                const int p = row + i;                  // (i, j): corner a of both faces
+                const int e = p + 1;                    // (i + 1, j)
+                const int g = p + kGridRow;             // (i, j + 1)
+                const int d = g + 1;                    // (i + 1, j + 1)
+                exact &= shade_lanes<F>(p, e, d, p);               // face 2n: a, b, c
+                exact &= shade_lanes<F>(p, d, g, kGridSize + p);   // face 2n + 1
+            }
+            if (!every_lane(exact)) {
+                const int first = 2 * vertex_index(k, j, 0);
+                shade_faces(first, first + 2 * kTubeSteps);
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+void shade_faces_sse2()
+{
+    shade_faces_lanes<floats4>();
+}
+#endif
+#if defined(RT_X86_PATHS)
+RT_TARGET_AVX2 void shade_faces_avx2()
+{
+    shade_faces_lanes<floats8>();
+}
+#endif
+#endif  // RT_VECTOR_SHADING
+
 #if defined(RT_X86_PATHS)
 // turn on four vertices at a time, in double lanes: the same products, sums
 // and roundings to float as the scalar code, lane by lane.
@@ -278,93 +427,6 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
         }
     }
     return in_range;
-}
-
-// shade_faces eight faces to a vector: the same float operations in the same
-// order in every lane (separate multiply and subtract, never fused), so the
-// same bits. Colours are computed for every lane and kept for the drawn ones.
-RT_AVX2_INLINE __m256i colour_lanes(__m256 n)
-{
-    const __m256i q = _mm256_cvttps_epi32(n);
-    // Division by 4 toward zero: negative values are biased by 3 first.
-    const __m256i biased = _mm256_add_epi32(q, _mm256_and_si256(_mm256_srai_epi32(q, 31), _mm256_set1_epi32(3)));
-    const __m256i c = _mm256_sub_epi32(_mm256_srai_epi32(biased, 2), _mm256_set1_epi32(kColourBias));
-    return _mm256_and_si256(c, _mm256_set1_epi32(0xFF));
-}
-
-// True in the lanes whose magnitude is below 2^31; false for NaN.
-RT_AVX2_INLINE __m256 within_int(__m256 n)
-{
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    return _mm256_cmp_ps(_mm256_and_ps(n, magnitude), _mm256_set1_ps(kTwo31), _CMP_LT_OQ);
-}
-
-// Eight faces of one kind with corners a, b, c at grid offsets of the same
-// lane; results at slot. Returns false if a normal is beyond the int range,
-// where the vector conversion would differ from saturate_to_int32.
-RT_AVX2_INLINE bool shade_lanes(int a, int b, int c, int slot)
-{
-    const __m256 cx = _mm256_loadu_ps(grid_x + c);
-    const __m256 cy = _mm256_loadu_ps(grid_y + c);
-    const __m256 cz = _mm256_loadu_ps(grid_z + c);
-    const __m256 tx1 = _mm256_sub_ps(_mm256_loadu_ps(grid_x + a), cx);
-    const __m256 ty1 = _mm256_sub_ps(_mm256_loadu_ps(grid_y + a), cy);
-    const __m256 tz1 = _mm256_sub_ps(_mm256_loadu_ps(grid_z + a), cz);
-    const __m256 tx2 = _mm256_sub_ps(_mm256_loadu_ps(grid_x + b), cx);
-    const __m256 ty2 = _mm256_sub_ps(_mm256_loadu_ps(grid_y + b), cy);
-    const __m256 tz2 = _mm256_sub_ps(_mm256_loadu_ps(grid_z + b), cz);
-    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ty1, tz2), _mm256_mul_ps(tz1, ty2));
-    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(tz1, tx2), _mm256_mul_ps(tx1, tz2));
-    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(tx1, ty2), _mm256_mul_ps(ty1, tx2));
-    const __m256 drawn = _mm256_cmp_ps(nz, _mm256_setzero_ps(), _CMP_GT_OQ);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(face_drawn + slot), _mm256_castps_si256(drawn));
-    const __m256i colour = _mm256_or_si256(
-        colour_lanes(nx), _mm256_or_si256(_mm256_slli_epi32(colour_lanes(ny), 8),
-                                          _mm256_slli_epi32(colour_lanes(nz), 16)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(face_colour + slot), colour);
-    const __m256 in_range = _mm256_and_ps(within_int(nx), _mm256_and_ps(within_int(ny), within_int(nz)));
-    return _mm256_movemask_ps(in_range) == 0xFF;
-}
-
-// Reads the corners from the grid, not from tore_triangle; the faces of
-// vertex (i, j) are as init_3d builds them: a = (i, j), b = (i + 1, j),
-// c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
-// c = (i, j + 1) for the odd one.
-RT_TARGET_AVX2 void shade_faces_avx2()
-{
-    static_assert(kTubeSteps < kGridRow && kGridRow == 16, "a row is two vectors, with room for the repeat");
-    static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
-    for (int k = 0; k < kRings && !rows_written; ++k) {
-        for (int r = 0; r < kGridRows; ++r) {
-            const point3d* const from = rotated_point3d + vertex_index(k, r % kRingSteps, 0);
-            float* const x = grid_x + (k * kGridRows + r) * kGridRow;
-            float* const y = grid_y + (k * kGridRows + r) * kGridRow;
-            float* const z = grid_z + (k * kGridRows + r) * kGridRow;
-            for (int i = 0; i <= kTubeSteps; ++i) {
-                x[i] = from[i % kTubeSteps].x;
-                y[i] = from[i % kTubeSteps].y;
-                z[i] = from[i % kTubeSteps].z;
-            }
-        }
-    }
-    for (int k = 0; k < kRings; ++k) {
-        for (int j = 0; j < kRingSteps; ++j) {
-            const int row = (k * kGridRows + j) * kGridRow;
-            bool exact = true;
-            for (int i = 0; i < kTubeSteps; i += 8) {
-                const int p = row + i;                  // (i, j): corner a of both faces
-                const int e = p + 1;                    // (i + 1, j)
-                const int g = p + kGridRow;             // (i, j + 1)
-                const int d = g + 1;                    // (i + 1, j + 1)
-                exact &= shade_lanes(p, e, d, p);               // face 2n: a, b, c
-                exact &= shade_lanes(p, d, g, kGridSize + p);   // face 2n + 1
-            }
-            if (!exact) {
-                const int first = 2 * vertex_index(k, j, 0);
-                shade_faces(first, first + 2 * kTubeSteps);
-            }
-        }
-    }
 }
 
 // The faces' keys from the depths turn_vertices_avx2 wrote in a row: each
@@ -551,10 +613,13 @@ void draw_faces()
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
         shade_faces_avx2();
     else
-        shade_faces(0, kFaces);
-#else
-    shade_faces(0, kFaces);
 #endif
+#if defined(__SSE2__)
+    if (current_cpu_path() == cpu_path::sse2)
+        shade_faces_sse2();
+    else
+#endif
+        shade_faces(0, kFaces);
     // The drawn faces in depth order first, then their corners and colours:
     // every face is written and only the drawn ones kept, since whether a
     // face in depth order is drawn follows no pattern and a branch on it
