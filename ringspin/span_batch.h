@@ -19,7 +19,8 @@
 
 // 64 bytes of 0x00, 64 of 0xFF, 64 of 0x00. A window's byte mask for bytes
 // from to to - 1 (to at most 64) is the AND of the loads at kMaskFrom - from
-// (0xFF from byte from on) and at kMaskTo - to (0xFF below byte to).
+// (0xFF from byte from on) and at kMaskTo - to (0xFF below byte to): the
+// walker's, which takes any span.
 constexpr int kMaskFrom = 64;
 constexpr int kMaskTo = 128;
 alignas(64) inline constexpr uint8_t kWindowMask[192] = {
@@ -36,6 +37,25 @@ alignas(64) inline constexpr uint8_t kWindowMask[192] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
 };
+
+// The mask of every span that fits a window of kBytes bytes of kSize-byte
+// pixels, from pixel f to pixel t of the window: one aligned load a vector
+// in the passes' second loop, where the walker's two masks were two loads
+// and an AND.
+template <int kSize, int kBytes>
+struct span_masks {
+    static constexpr int kPixels = kBytes / kSize;
+    alignas(64) uint8_t bytes[kPixels][kPixels][kBytes];
+    constexpr span_masks() : bytes{}
+    {
+        for (int f = 0; f < kPixels; ++f)
+            for (int t = f; t < kPixels; ++t)
+                for (int b = f * kSize; b < (t + 1) * kSize; ++b)
+                    bytes[f][t][b] = 0xFF;
+    }
+};
+template <int kSize, int kBytes>
+inline constexpr span_masks<kSize, kBytes> kSpanMasks{};
 
 // The passes for triangles inside the buffer, each for its width and depth;
 // every triangle of list[0..count) must pass the filler's inside test.
@@ -54,12 +74,24 @@ constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle
 // mispredicted, and stores of their own.
 template <class L, typename Pixel>
 constexpr int kWindowBytes = L::window_bytes(int(sizeof(Pixel)));
-static_assert(kMaskTo - kMaskFrom == 64, "windows of at most 64 bytes");
+template <class L, typename Pixel>
+constexpr int kWindowPixels = kWindowBytes<L, Pixel> / int(sizeof(Pixel));
+
+constexpr int log2_of(int n)
+{
+    return n > 1 ? 1 + log2_of(n / 2) : 0;
+}
+// A mask's offset is (f * kWindowPixels + t) * kWindowBytes, in shifts.
+template <class L, typename Pixel>
+constexpr int kPixelsShift = log2_of(kWindowPixels<L, Pixel>);
+template <class L, typename Pixel>
+constexpr int kMaskShift = log2_of(kWindowBytes<L, Pixel>);
 
 // Record k * L::lanes + t is line k of lane t's triangle: the byte offset of
-// its window in buffer, and its mask offsets kMaskFrom - from and
-// kMaskTo - to in the low and high halves of a word. order lists the
-// records in drawing order, lane after lane.
+// its window in buffer, and a word with the span's mask in kSpanMasks (its
+// byte offset) in the low half and the span's last pixel from the window's
+// start in the high half. order lists the records in drawing order, lane
+// after lane.
 template <class L>
 struct records {
     alignas(64) static inline int32_t window_at[kMaxLines * L::lanes];
@@ -183,17 +215,24 @@ inline int record_spans(const flat_triangle* list, int m)
     // Lanes past their last line go on with values that are never read.
     // Truncation keeps the order of its arguments, so the ends are ordered
     // as floats (and the window's start bounded so), one operation each.
-    const auto last_start = L::fset1(float(kBufferWidth - kWindowBytes<L, Pixel> / kSize));
+    constexpr int kPixels = kWindowPixels<L, Pixel>;
+    static_assert((kPixels & (kPixels - 1)) == 0 && kPixels * kPixels * kWindowBytes<L, Pixel> <= 0x10000,
+                  "a mask's offset fits the low half of a word");
+    const auto last_start = L::fset1(float(kBufferWidth - kPixels));
     auto line_at = times_line_bytes<L, Pixel>(first);
     for (int k = 0; k < most; ++k) {
         const auto left = L::min(xx1, xx2);
         const auto lo = L::truncate(left);
         const auto hi = L::truncate(L::max(xx1, xx2));
         const auto start = L::truncate(L::min(left, last_start));
-        const auto from = L::template shift_left<kShift>(L::sub(lo, start));
-        const auto to = L::template shift_left<kShift>(L::sub(hi, start));  // the last pixel's first byte
-        const auto masks = L::bits_or(L::sub(L::iset1(kMaskFrom), from),
-                                      L::template shift_left<16>(L::sub(L::iset1(kMaskTo - kSize), to)));
+        const auto from = L::sub(lo, start);
+        const auto to = L::sub(hi, start);
+        // A span longer than the window starts at its start (only the
+        // windows of the line's last pixels start before lo, and there hi
+        // is inside); its mask is never read, any in the table will do.
+        const auto mask_at = L::template shift_left<kMaskShift<L, Pixel>>(
+            L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), L::bits_and(to, L::iset1(kPixels - 1))));
+        const auto masks = L::bits_or(mask_at, L::template shift_left<16>(to));
         L::store(rec::window_at + k * L::lanes, L::add(line_at, L::template shift_left<kShift>(start)));
         L::store(rec::window_masks + k * L::lanes, masks);
         line_at = L::add(line_at, L::iset1(2 * kBufferWidth * kSize));
@@ -219,25 +258,27 @@ template <class L, typename Pixel>
 inline void draw_spans(int total)
 {
     using rec = records<L>;
+    constexpr int kSize = int(sizeof(Pixel));
+    const uint8_t* const masks = &kSpanMasks<kSize, kWindowBytes<L, Pixel>>.bytes[0][0][0];
     uint8_t* const pixels = buffer;  // read once: the stores could alias it
     for (int n = 0; n < total; ++n) {
         const int r = rec::order[n];
         uint8_t* const window = pixels + rec::window_at[r];
-        const int from_at = rec::window_masks[r] & 0xFFFF;
-        const int to_at = rec::window_masks[r] >> 16;
+        const int mask_at = rec::window_masks[r] & 0xFFFF;
+        const int last_pixel = rec::window_masks[r] >> 16;
         const uint32_t* const colour = rec::lane_colour[r % L::lanes];
-        if (to_at < kMaskTo - kWindowBytes<L, Pixel>) {  // longer than the window
-            // Whole vectors, the last one ending at the span's end.
+        if (last_pixel >= kWindowPixels<L, Pixel>) {  // longer than the window
+            // Whole vectors from the window's start, the last one ending at
+            // the span's end.
             const auto v = L::load_colour(colour);
-            uint8_t* const first = window + kMaskFrom - from_at;
-            uint8_t* const last = window + kMaskTo - to_at - L::vector_bytes;
-            for (uint8_t* p = first; p < last; p += L::vector_bytes)
+            uint8_t* const last = window + (last_pixel + 1) * kSize - L::vector_bytes;
+            for (uint8_t* p = window; p < last; p += L::vector_bytes)
                 L::store_unaligned(p, v);
             L::store_unaligned(last, v);
             continue;
         }
         for (int h = 0; h < kWindowBytes<L, Pixel>; h += L::vector_bytes)
-            L::blend(window + h, kWindowMask + from_at + h, kWindowMask + to_at + h, colour);
+            L::blend(window + h, masks + mask_at + h, colour);
     }
 }
 

@@ -97,11 +97,10 @@ struct avx2_lanes {
                             _mm256_add_epi16(steps, _mm256_set1_epi16(static_cast<short>(first))));
     }
 
-    // The 32 bytes at window take the colour where both masks are 0xFF.
-    static void blend(uint8_t* window, const uint8_t* from_mask, const uint8_t* to_mask, const uint32_t* colour)
+    // The 32 bytes at window take the colour where the mask is 0xFF.
+    static void blend(uint8_t* window, const uint8_t* mask_at, const uint32_t* colour)
     {
-        const __m256i mask = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from_mask)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to_mask)));
+        const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask_at));
         auto* const at = reinterpret_cast<__m256i*>(window);
         _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
                                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(colour)), mask));

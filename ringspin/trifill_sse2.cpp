@@ -111,11 +111,10 @@ struct sse2_lanes {
                          _mm_add_epi16(steps, _mm_set1_epi16(static_cast<short>(first))));
     }
 
-    // The 16 bytes at window take the colour where both masks are 0xFF.
-    static void blend(uint8_t* window, const uint8_t* from_mask, const uint8_t* to_mask, const uint32_t* colour)
+    // The 16 bytes at window take the colour where the mask is 0xFF.
+    static void blend(uint8_t* window, const uint8_t* mask_at, const uint32_t* colour)
     {
-        const __m128i mask = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from_mask)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(to_mask)));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(mask_at));
         auto* const at = reinterpret_cast<__m128i*>(window);
         _mm_storeu_si128(at, select(mask, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)),
                                     _mm_loadu_si128(at)));
