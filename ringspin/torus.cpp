@@ -109,26 +109,36 @@ uint16_t drawn_faces[kFaces];
 flat_triangle fill_order[kFaces];
 buffer_region drawn_area = kWholeBuffer;  // see drawn_region
 
-// The part of the buffer that the faces can paint, from where every vertex
-// stands on the screen (the faces not drawn only widen it a little). Inside
-// the buffer, a face's edges step their x in float over at most 100 lines,
-// which can leave a value a hair below a corner's whole x: truncated, it is
-// the column before, hence the one more on the left. No face paints the
-// line of its lowest corner, so none paints the lowest line. A corner off the
-// buffer means faces that the filler clips, whose edges step from farther
-// away: the whole buffer then, which no frame of the two rings needs.
-buffer_region region_of_corners()
+// Where the vertices stand on the screen: the columns and lines from the
+// first to the last that hold one. The faces not drawn only widen it a little.
+struct corner_box {
+    int32_t x0, x1, y0, y1;  // corners included
+};
+
+corner_box box_of_corners()
 {
-    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+    corner_box box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
     for (int v = 0; v < kVertices; ++v) {
-        x0 = std::min(x0, screen_x[v]);
-        x1 = std::max(x1, screen_x[v]);
-        y0 = std::min(y0, screen_y[v]);
-        y1 = std::max(y1, screen_y[v]);
+        box.x0 = std::min(box.x0, screen_x[v]);
+        box.x1 = std::max(box.x1, screen_x[v]);
+        box.y0 = std::min(box.y0, screen_y[v]);
+        box.y1 = std::max(box.y1, screen_y[v]);
     }
-    if (x0 < 0 || x1 >= kBufferWidth || y0 < 0 || y1 >= kBufferHeight)
+    return box;
+}
+
+// The part of the buffer that the faces can paint. Inside the buffer, a
+// face's edges step their x in float over at most 100 lines, which can leave
+// a value a hair below a corner's whole x: truncated, it is the column
+// before, hence the one more on the left. No face paints the line of its
+// lowest corner, so none paints the lowest line. A corner off the buffer
+// means faces that the filler clips, whose edges step from farther away: the
+// whole buffer then, which no frame of the two rings needs.
+buffer_region region_of_corners(const corner_box& box)
+{
+    if (box.x0 < 0 || box.x1 >= kBufferWidth || box.y0 < 0 || box.y1 >= kBufferHeight)
         return kWholeBuffer;
-    return {std::max(x0 - 1, 0), x1 + 1, y0, y1};
+    return {std::max(box.x0 - 1, 0), box.x1 + 1, box.y0, box.y1};
 }
 
 // The sines and cosines of one set of angles, double of the widened floats.
@@ -640,8 +650,14 @@ void draw_faces()
                          static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                          static_cast<uint8_t>(colour >> 16)};
     }
-    drawn_area = region_of_corners();
-    trifill_list(fill_order, drawn);
+    const corner_box box = box_of_corners();
+    drawn_area = region_of_corners(box);
+    // Every frame of the rings, as their vertices never come near the
+    // buffer's borders: no face is looked at for clipping.
+    if (box_inside_buffer(box.x0, box.x1, box.y0, box.y1))
+        trifill_inside_list(fill_order, drawn);
+    else
+        trifill_list(fill_order, drawn);
 }
 
 void advance_angles()

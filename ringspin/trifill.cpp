@@ -399,11 +399,18 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
 // Inside the buffer with a column to spare on each side: the edges, stepped
 // in float between corner columns, then truncate to columns within the
 // buffer, and the lines run from y1 to y3 - 1.
+__attribute__((always_inline)) inline bool in_column(int v)
+{
+    return unsigned(v - 1) < unsigned(kBufferWidth - 2);
+}
+__attribute__((always_inline)) inline bool in_line(int v)
+{
+    return unsigned(v - 1) < unsigned(kBufferHeight - 2);
+}
 __attribute__((always_inline)) inline bool inside_buffer(const flat_triangle& t)
 {
-    const auto in = [](int v, int hi) { return unsigned(v - 1) < unsigned(hi - 2); };
-    return in(t.x1, kBufferWidth) && in(t.x2, kBufferWidth) && in(t.x3, kBufferWidth) &&
-           in(t.y1, kBufferHeight) && in(t.y2, kBufferHeight) && in(t.y3, kBufferHeight);
+    return in_column(t.x1) && in_column(t.x2) && in_column(t.x3) && in_line(t.y1) && in_line(t.y2) &&
+           in_line(t.y3);
 }
 
 template <typename Pixel, typename Run>
@@ -481,11 +488,15 @@ void walk_list(const flat_triangle* list, int count)
 }
 
 template <typename Pixel>
-void list_on_path(const flat_triangle* list, int count)
+void list_on_path(const flat_triangle* list, int count, bool all_inside)
 {
     const inside_fn passes = inside_passes();
     if (passes == nullptr) {
         walk_list<Pixel>(list, count);
+        return;
+    }
+    if (all_inside) {
+        passes(list, count, int(sizeof(Pixel)));
         return;
     }
     // Runs of triangles inside the buffer through the passes, the others
@@ -516,17 +527,34 @@ void trifill32(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_
     fill_on_path<uint32_t>(x1, y1, x2, y2, x3, y3, r, g, b);
 }
 
-void trifill_list(const flat_triangle* list, int count)
+namespace {
+void fill_list(const flat_triangle* list, int count, bool all_inside)
 {
     // Which filler trifill holds is checked once for the whole list.
     if (trifill == trifill16) {
-        list_on_path<uint16_t>(list, count);
+        list_on_path<uint16_t>(list, count, all_inside);
     } else if (trifill == trifill32) {
-        list_on_path<uint32_t>(list, count);
+        list_on_path<uint32_t>(list, count, all_inside);
     } else {
         for (int n = 0; n < count; ++n) {
             const flat_triangle& t = list[n];
             trifill(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b);
         }
     }
+}
+}  // namespace
+
+void trifill_list(const flat_triangle* list, int count)
+{
+    fill_list(list, count, false);
+}
+
+bool box_inside_buffer(int x0, int x1, int y0, int y1)
+{
+    return in_column(x0) && in_column(x1) && in_line(y0) && in_line(y1);
+}
+
+void trifill_inside_list(const flat_triangle* list, int count)
+{
+    fill_list(list, count, true);
 }

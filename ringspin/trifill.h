@@ -38,3 +38,10 @@ struct flat_triangle {
 // that many calls through trifill would; the two fillers of this file run
 // inlined, without a call per triangle.
 void trifill_list(const flat_triangle* list, int count);
+
+// Whether every triangle with its corners in columns x0 to x1 and lines y0
+// to y1 lies inside the buffer as the filler sees it, with no clipping.
+bool box_inside_buffer(int x0, int x1, int y0, int y1);
+// trifill_list for a list whose corners all lie in such a box: the filler
+// then need not look at each triangle for it.
+void trifill_inside_list(const flat_triangle* list, int count);

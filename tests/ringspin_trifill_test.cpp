@@ -376,6 +376,9 @@ TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
 // like the rings' faces with large ones (long spans, up to the buffer's
 // height), flat tops and bottoms, slivers, triangles on the border of the
 // inside test and triangles that need clipping, in runs of every length.
+// Lists whose corners all pass the inside test (the later rounds have only
+// such lists) give the same frame through the filler that takes them
+// without looking at each triangle.
 TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
 {
     std::mt19937 random(23);
@@ -397,11 +400,13 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
         const size_t bytes = size_t(kPixels) * f.bytes;
         std::vector<uint8_t> one_by_one(bytes);
         int failures = 0;
-        for (int round = 0; round < 300 && failures < 3; ++round) {
+        int inside_lists = 0;
+        for (int round = 0; round < 450 && failures < 3; ++round) {
             const int count = 1 + round % 41;
+            const bool inside_only = round >= 300;
             std::vector<flat_triangle> list;
             for (int n = 0; n < count; ++n) {
-                const int pick = in(0, 19);
+                const int pick = inside_only ? in(0, 14) : in(0, 19);
                 const int kind = pick < 12 ? 0 : pick < 15 ? 1 : pick < 17 ? 2 : 3;
                 const int cx = in(12, kBufferWidth - 13), cy = in(12, kBufferHeight - 13);
                 vertex v[3] = {corner(kind, cx, cy), corner(kind, cx, cy), corner(kind, cx, cy)};
@@ -430,15 +435,55 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
             trifill_list(list.data(), count);
             trifill = before;
             EXPECT_TRUE(guards_intact(f)) << f.name;
-            const auto differ = std::mismatch(buffer, buffer + bytes, one_by_one.begin());
-            if (differ.first != buffer + bytes) {
-                const long p = (differ.first - buffer) / f.bytes;
-                ADD_FAILURE() << f.name << ": a list of " << count << " (round " << round << ") differs first at ("
-                              << p % kBufferWidth << ", " << p / kBufferWidth << ")";
-                ++failures;
+            const auto expect_one_by_one = [&](const char* how) {
+                const auto differ = std::mismatch(buffer, buffer + bytes, one_by_one.begin());
+                if (differ.first != buffer + bytes) {
+                    const long p = (differ.first - buffer) / f.bytes;
+                    ADD_FAILURE() << f.name << ": a list of " << count << " (round " << round << ")" << how
+                                  << " differs first at (" << p % kBufferWidth << ", " << p / kBufferWidth << ")";
+                    ++failures;
+                }
+            };
+            expect_one_by_one("");
+
+            int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+            for (const flat_triangle& t : list) {
+                x0 = std::min({x0, t.x1, t.x2, t.x3});
+                x1 = std::max({x1, t.x1, t.x2, t.x3});
+                y0 = std::min({y0, t.y1, t.y2, t.y3});
+                y1 = std::max({y1, t.y1, t.y2, t.y3});
             }
+            if (!box_inside_buffer(x0, x1, y0, y1))
+                continue;
+            ++inside_lists;
+            prepare(f, 0);
+            trifill = f.fill;
+            trifill_inside_list(list.data(), count);
+            trifill = before;
+            EXPECT_TRUE(guards_intact(f)) << f.name;
+            expect_one_by_one(" of triangles inside");
         }
+        EXPECT_GE(inside_lists, 150) << f.name << ": too few lists of triangles inside";
     }
+}
+
+// The box test agrees with the filler's own test of each corner: a column
+// and a line to spare on every side.
+TEST(TorusTrifillBox, InsideTheBufferWithAColumnAndALineToSpare)
+{
+    const struct {
+        int x0, x1, y0, y1;
+        bool inside;
+    } cases[] = {
+        {1, kBufferWidth - 2, 1, kBufferHeight - 2, true}, {64, 256, 4, 196, true},
+        {0, 100, 10, 20, false},                           {1, kBufferWidth - 1, 10, 20, false},
+        {10, 20, 0, 100, false},                           {10, 20, 1, kBufferHeight - 1, false},
+        {-5, 20, 10, 20, false},                           {10, 20, 10, INT_MAX, false},
+        {INT_MIN, INT_MAX, INT_MIN, INT_MAX, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(box_inside_buffer(c.x0, c.x1, c.y0, c.y1), c.inside)
+            << c.x0 << " to " << c.x1 << ", " << c.y0 << " to " << c.y1;
 }
 
 TEST_P(TorusTrifill, FarVerticesWriteNothingOutsideTheBuffer)
