@@ -400,12 +400,11 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
     // Each entry keeps its own key's bits (-0.0 stays -0.0). The two widths
     // are written out: a loop over a run-time width became a byte-wise copy.
     if (width == 2) {
+        // A pair's two keys and two faces, each pair as one copy.
         for (int k = 0; k < units; ++k) {
             const auto u = static_cast<int>(by_key[k] & kPositionMask);
-            keys[2 * k] = first_key[2 * u];
-            keys[2 * k + 1] = first_key[2 * u + 1];
-            faces[2 * k] = first_face[2 * u];
-            faces[2 * k + 1] = first_face[2 * u + 1];
+            std::memcpy(keys + 2 * k, first_key + 2 * u, 2 * sizeof(float));
+            std::memcpy(faces + 2 * k, first_face + 2 * u, 2 * sizeof(uint16_t));
         }
     } else {
         for (int k = 0; k < units; ++k) {
