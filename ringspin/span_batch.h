@@ -96,7 +96,7 @@ template <class L>
 struct records {
     alignas(64) static inline int32_t window_at[kMaxLines * L::lanes];
     alignas(64) static inline int32_t window_masks[kMaxLines * L::lanes];
-    alignas(64) static inline uint32_t lane_colour[L::lanes][L::lanes];  // each lane's colour word, repeated
+    alignas(64) static inline uint32_t lane_colour[L::lanes];  // each lane's colour word
     static inline uint16_t order[kMaxLines * L::lanes + L::order_block];  // a block may end past the last
     static_assert(kMaxLines * L::lanes <= 0xFFFF, "record numbers fit in 16 bits");
 };
@@ -175,10 +175,7 @@ inline int record_spans(const flat_triangle* list, int m)
     typename L::ints x1, y1, x2, y2, x3, y3, rgb;
     L::load_triangles(list, m, x1, y1, x2, y2, x3, y3, rgb);
 
-    alignas(64) int32_t word[L::lanes];
-    L::store(word, colour_words<L, Pixel>(rgb));
-    for (int t = 0; t < L::lanes; ++t)
-        L::store(reinterpret_cast<int32_t*>(rec::lane_colour[t]), L::iset1(word[t]));
+    L::store(reinterpret_cast<int32_t*>(rec::lane_colour), colour_words<L, Pixel>(rgb));
 
     exchange_if_below<L>(x1, y1, x2, y2);
     exchange_if_below<L>(x1, y1, x3, y3);
@@ -266,15 +263,14 @@ inline void draw_spans(int total)
         uint8_t* const window = pixels + rec::window_at[r];
         const int mask_at = rec::window_masks[r] & 0xFFFF;
         const int last_pixel = rec::window_masks[r] >> 16;
-        const uint32_t* const colour = rec::lane_colour[r % L::lanes];
+        const auto colour = L::spread_colour(rec::lane_colour + r % L::lanes);
         if (last_pixel >= kWindowPixels<L, Pixel>) {  // longer than the window
             // Whole vectors from the window's start, the last one ending at
             // the span's end.
-            const auto v = L::load_colour(colour);
             uint8_t* const last = window + (last_pixel + 1) * kSize - L::vector_bytes;
             for (uint8_t* p = window; p < last; p += L::vector_bytes)
-                L::store_unaligned(p, v);
-            L::store_unaligned(last, v);
+                L::store_unaligned(p, colour);
+            L::store_unaligned(last, colour);
             continue;
         }
         for (int h = 0; h < kWindowBytes<L, Pixel>; h += L::vector_bytes)

@@ -55,7 +55,7 @@ struct avx2_lanes {
     static floats to_floats(ints v) { return _mm256_cvtepi32_ps(v); }
     static ints truncate(floats v) { return _mm256_cvttps_epi32(v); }
     static void store(int32_t* p, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static ints load_colour(const uint32_t* c) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(c)); }
+    static ints spread_colour(const uint32_t* c) { return _mm256_set1_epi32(static_cast<int32_t>(*c)); }
     static void store_unaligned(uint8_t* p, ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
     // Each triangle's seven words read as a row (no byte past the list),
@@ -98,12 +98,11 @@ struct avx2_lanes {
     }
 
     // The 32 bytes at window take the colour where the mask is 0xFF.
-    static void blend(uint8_t* window, const uint8_t* mask_at, const uint32_t* colour)
+    static void blend(uint8_t* window, const uint8_t* mask_at, ints colour)
     {
         const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask_at));
         auto* const at = reinterpret_cast<__m256i*>(window);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
-                                                   _mm256_load_si256(reinterpret_cast<const __m256i*>(colour)), mask));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), colour, mask));
     }
 };
 }  // namespace

@@ -65,7 +65,7 @@ struct sse2_lanes {
     static ints truncate(floats v) { return _mm_cvttps_epi32(v); }
 #endif
     static void store(int32_t* p, ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static ints load_colour(const uint32_t* c) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
+    static ints spread_colour(const uint32_t* c) { return _mm_set1_epi32(static_cast<int32_t>(*c)); }
     static void store_unaligned(uint8_t* p, ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
     // Words 0-3 and 4-7 of four triangles turned into columns; words 4-6 are
@@ -112,12 +112,11 @@ struct sse2_lanes {
     }
 
     // The 16 bytes at window take the colour where the mask is 0xFF.
-    static void blend(uint8_t* window, const uint8_t* mask_at, const uint32_t* colour)
+    static void blend(uint8_t* window, const uint8_t* mask_at, ints colour)
     {
         const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(mask_at));
         auto* const at = reinterpret_cast<__m128i*>(window);
-        _mm_storeu_si128(at, select(mask, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)),
-                                    _mm_loadu_si128(at)));
+        _mm_storeu_si128(at, select(mask, colour, _mm_loadu_si128(at)));
     }
 };
 }  // namespace
