@@ -398,14 +398,16 @@ __attribute__((always_inline)) inline void fill_triangle(int x1, int y1, int x2,
 
 // Inside the buffer with a column to spare on each side: the edges, stepped
 // in float between corner columns, then truncate to columns within the
-// buffer, and the lines run from y1 to y3 - 1.
+// buffer, and the lines run from y1 to y3 - 1. From 1 to the size less 2 in
+// one comparison: the subtraction, unsigned, wraps 0 and every negative
+// value (INT_MIN too) past the top.
 __attribute__((always_inline)) inline bool in_column(int v)
 {
-    return unsigned(v - 1) < unsigned(kBufferWidth - 2);
+    return unsigned(v) - 1u < unsigned(kBufferWidth - 2);
 }
 __attribute__((always_inline)) inline bool in_line(int v)
 {
-    return unsigned(v - 1) < unsigned(kBufferHeight - 2);
+    return unsigned(v) - 1u < unsigned(kBufferHeight - 2);
 }
 __attribute__((always_inline)) inline bool inside_buffer(const flat_triangle& t)
 {
