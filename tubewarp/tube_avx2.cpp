@@ -161,6 +161,8 @@ struct avx2_lanes {
     static ints shift_left(ints v) { return _mm256_slli_epi32(v, n); }
     template <int n>
     static ints shift_right(ints v) { return _mm256_srai_epi32(v, n); }
+    template <int n>
+    static ints shift_right_unsigned(ints v) { return _mm256_srli_epi32(v, n); }
     static ints bits_and(ints a, ints b) { return _mm256_and_si256(a, b); }
     static ints bits_or(ints a, ints b) { return _mm256_or_si256(a, b); }
     static mask below(floats v, float limit) { return _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_LT_OQ); }
@@ -176,12 +178,12 @@ struct avx2_lanes {
     // interleaving two vectors within their halves (the cheap way) writes
     // the blocks in order.
     static ints spread(ints v) { return _mm256_permutevar8x32_epi32(v, _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0)); }
-    // Two lanes of indices to an element, left and right.
-    static void store_pairs(uint64_t* out, ints left, ints right)
-    {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi32(left, right));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 4), _mm256_unpackhi_epi32(left, right));
-    }
+    static ints pack16(ints a, ints b) { return _mm256_packs_epi32(a, b); }
+    static ints zip16_low(ints a, ints b) { return _mm256_unpacklo_epi16(a, b); }
+    static ints zip16_high(ints a, ints b) { return _mm256_unpackhi_epi16(a, b); }
+    static ints zip32_low(ints a, ints b) { return _mm256_unpacklo_epi32(a, b); }
+    static ints zip32_high(ints a, ints b) { return _mm256_unpackhi_epi32(a, b); }
+    static void store(uint64_t* out, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(out), v); }
 };
 
 }  // namespace

@@ -53,11 +53,19 @@ inline typename L::ints div8(typename L::ints x)
     return L::template shift_right<kBlockShift>(L::add(x, bias));
 }
 
+// The texel index from a and z kept shifted left so that the bits it takes
+// from each (a's 17 to 23, z's 15 to 21) are their top seven. Sums of the
+// shifted values are the shifted sums (all wrap at 32 bits), and the index
+// is then two shifts, one mask and one OR, one operation less a pixel.
+constexpr int kAlphaLift = 8;  // a's bits 17 to 23 up to 25 to 31
+constexpr int kZedeLift = 10;  // z's bits 15 to 21 up to 25 to 31
+static_assert(kAlphaShift + kAlphaLift == 25 && kZedeShift + kZedeLift + 7 == 25, "top seven bits");
+
 template <class L>
-inline typename L::ints texel_index(typename L::ints a, typename L::ints z)
+inline typename L::ints texel_index_lifted(typename L::ints a_lifted, typename L::ints z_lifted)
 {
-    return L::bits_or(L::bits_and(L::template shift_right<kZedeShift>(z), L::iset1(kRowMask)),
-                      L::bits_and(L::template shift_right<kAlphaShift>(a), L::iset1(kColumnMask)));
+    return L::bits_or(L::bits_and(L::template shift_right<kZedeShift + kZedeLift>(z_lifted), L::iset1(kRowMask)),
+                      L::template shift_right_unsigned<kAlphaShift + kAlphaLift>(a_lifted));
 }
 
 // The fixed-point edges of the blocks i0 onward of block row j, a block to a
@@ -97,73 +105,139 @@ inline edge_lanes<L> fixed_edges(int j, int i0)
     return e;
 }
 
-// The texels of one block line from the indices of its four pairs of
-// pixels (see refresh_block_rows), put into one vector and written at once:
-// one insertion per pixel instead of a store, which bounded this loop.
-template <int q>
-inline __m128i insert_pair(__m128i line, const word* texels, uint64_t pair)
+// The indices of four neighbouring pixels of L::lanes blocks (vectors x0 to
+// x3, a block to a lane) as one 64-bit element per block, the leftmost pixel
+// in the low 16 bits, written to out in the blocks' order. Indices are below
+// 2^14, so the signed packing keeps them as they are.
+template <class L>
+inline void store_quads(uint64_t* out, typename L::ints x0, typename L::ints x1,
+                        typename L::ints x2, typename L::ints x3)
 {
-    line = _mm_insert_epi16(line, texels[static_cast<uint32_t>(pair)], 2 * q);
-    return _mm_insert_epi16(line, texels[pair >> 32], 2 * q + 1);
+    const auto even = L::pack16(x0, x2);  // x0's lanes, then x2's, in each half
+    const auto odd = L::pack16(x1, x3);
+    const auto low = L::zip16_low(even, odd);    // x0 x1 of each block
+    const auto high = L::zip16_high(even, odd);  // x2 x3 of each block
+    L::store(out, L::zip32_low(low, high));
+    L::store(out + L::lanes / 2, L::zip32_high(low, high));
 }
 
-// Every block of the picture, L::lanes blocks of a block row side by side in
-// the lanes: first the texel indices of the whole block row, each pixel's
-// from the one to its left by a wrapping sum (k sums are the product k * step
-// of the scalar form), then their texels.
+// The texels of four pixels from their indices, packed as store_quads
+// packs them, into words 4h to 4h + 3 of a block line.
+template <int h>
+inline __m128i insert_quad(__m128i line, const word* texels, uint64_t quad)
+{
+    line = _mm_insert_epi16(line, texels[quad & 0xFFFF], 4 * h);
+    line = _mm_insert_epi16(line, texels[static_cast<uint32_t>(quad) >> 16], 4 * h + 1);
+    line = _mm_insert_epi16(line, texels[quad >> 32 & 0xFFFF], 4 * h + 2);
+    return _mm_insert_epi16(line, texels[quad >> 48], 4 * h + 3);
+}
+
+// Where one group of L::lanes blocks of a block row has got to, line by
+// line: the left edge a0/z0 (lifted as texel_index_lifted takes it), the
+// right edge minus the left one da/dz, and their steps per line. Stepping
+// the difference is the same wrapping sums with one addition less a line.
+template <class L>
+struct group_steps {
+    typename L::ints a0, z0, a0i, z0i, da, dz, dai, dzi;
+};
+
+template <class L>
+inline group_steps<L> group_start(int j, int i0)
+{
+    const edge_lanes<L> e = fixed_edges<L>(j, i0);
+    group_steps<L> s;
+    s.a0 = L::template shift_left<kAlphaLift>(L::spread(e.a0));
+    s.z0 = L::template shift_left<kZedeLift>(L::spread(e.z0));
+    s.a0i = L::template shift_left<kAlphaLift>(L::spread(e.a0i));
+    s.z0i = L::template shift_left<kZedeLift>(L::spread(e.z0i));
+    s.da = L::spread(L::sub(e.a22, e.a0));
+    s.dz = L::spread(L::sub(e.z1, e.z0));
+    s.dai = L::spread(L::sub(e.a1i, e.a0i));
+    s.dzi = L::spread(L::sub(e.z1i, e.z0i));
+    return s;
+}
+
+// A block row's texel indices: [l][h][b] holds pixels 4h to 4h + 3 of line
+// l of block b, as store_quads packs them.
+constexpr int kQuads = kBlock / 4;
+using quad_lines = uint64_t[kBlock][kQuads][kBlocks];
+
+// The indices of the group's next line, each pixel's from the one to its
+// left by a wrapping sum (k sums are the product k * step of the scalar
+// form).
+template <class L>
+inline void group_line(group_steps<L>& s, uint64_t (&out)[kQuads][kBlocks], int i0)
+{
+    // Arithmetic shifts here, unlike the divisions of the edges.
+    const auto ai = L::template shift_left<kAlphaLift>(L::template shift_right<kBlockShift>(s.da));
+    const auto zi = L::template shift_left<kZedeLift>(L::template shift_right<kBlockShift>(s.dz));
+    auto a = s.a0;
+    auto z = s.z0;
+    for (int h = 0; h < kQuads; ++h) {
+        typename L::ints x[4];
+        for (auto& index : x) {
+            index = texel_index_lifted<L>(a, z);
+            a = L::add(a, ai);
+            z = L::add(z, zi);
+        }
+        store_quads<L>(&out[h][i0], x[0], x[1], x[2], x[3]);
+    }
+    s.a0 = L::add(s.a0, s.a0i);
+    s.z0 = L::add(s.z0, s.z0i);
+    s.da = L::add(s.da, s.dai);
+    s.dz = L::add(s.dz, s.dzi);
+}
+
+// The texels of line l of the group's blocks, a block line put into one
+// vector and written at once: one insertion per pixel instead of a store,
+// which bounded this loop.
+template <class L>
+inline void texel_lines(word* line, const word* texels, const uint64_t (&in)[kQuads][kBlocks], int i0)
+{
+#pragma GCC unroll 8
+    for (int b = i0; b < i0 + L::lanes; ++b) {
+        const __m128i v0 = insert_quad<0>(_mm_setzero_si128(), texels, in[0][b]);
+        const __m128i v1 = insert_quad<1>(v0, texels, in[1][b]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), v1);
+    }
+}
+
+// Every block of the picture, a group of L::lanes blocks of a block row
+// side by side in the lanes. The texels of one block row are looked up
+// while the indices of the next are computed, a group's line of each in
+// turn: the lookups are loads and insertions, the indices vector
+// arithmetic, and the CPU overlaps the two where one pass after the other
+// would leave either waiting.
 template <class L>
 inline void refresh_block_rows(word* pixels, const word* texels)
 {
-    constexpr int kPairs = kBlock / 2;
-    // pairs[l][q][b]: the indices of pixels 2q and 2q + 1 of line l of block
-    // b of the row, the left one in the low half.
-    alignas(32) uint64_t pairs[kBlock][kPairs][kBlocks];
+    constexpr int kGroups = kBlocks / L::lanes;
+    alignas(32) quad_lines quads[2];
+    group_steps<L> steps[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        steps[g] = group_start<L>(0, g * L::lanes);
+        for (int l = 0; l < kBlock; ++l)
+            group_line<L>(steps[g], quads[0][l], g * L::lanes);
+    }
     for (int j = 0; j < kBlocks; ++j) {
-        for (int i0 = 0; i0 < kBlocks; i0 += L::lanes) {
-            // In the lanes' order for store_pairs.
-            const edge_lanes<L> e = fixed_edges<L>(j, i0);
-            auto a0 = L::spread(e.a0);
-            auto z0 = L::spread(e.z0);
-            const auto a0i = L::spread(e.a0i);
-            const auto z0i = L::spread(e.z0i);
-            // Right edge minus left edge, stepped by the difference of their
-            // steps: the same wrapping sums with one addition less a line.
-            auto da = L::spread(L::sub(e.a22, e.a0));
-            auto dz = L::spread(L::sub(e.z1, e.z0));
-            const auto dai = L::spread(L::sub(e.a1i, e.a0i));
-            const auto dzi = L::spread(L::sub(e.z1i, e.z0i));
-            for (int l = 0; l < kBlock; ++l) {
-                // Arithmetic shifts here, unlike the divisions of the edges.
-                const auto ai = L::template shift_right<kBlockShift>(da);
-                const auto zi = L::template shift_right<kBlockShift>(dz);
-                auto a = a0;
-                auto z = z0;
-                for (int q = 0; q < kPairs; ++q) {
-                    const auto left = texel_index<L>(a, z);
-                    a = L::add(a, ai);
-                    z = L::add(z, zi);
-                    const auto right = texel_index<L>(a, z);
-                    a = L::add(a, ai);
-                    z = L::add(z, zi);
-                    L::store_pairs(&pairs[l][q][i0], left, right);
-                }
-                a0 = L::add(a0, a0i);
-                z0 = L::add(z0, z0i);
-                da = L::add(da, dai);
-                dz = L::add(dz, dzi);
-            }
-        }
+        const quad_lines& now = quads[j & 1];
+        quad_lines& next = quads[(j + 1) & 1];
         word* line = pixels + kLineWords * kBlock * j;
-        for (int l = 0; l < kBlock; ++l) {
-            line += kLineWords;
-            for (int b = 0; b < kBlocks; ++b) {
-                __m128i v = _mm_setzero_si128();
-                v = insert_pair<0>(v, texels, pairs[l][0][b]);
-                v = insert_pair<1>(v, texels, pairs[l][1][b]);
-                v = insert_pair<2>(v, texels, pairs[l][2][b]);
-                v = insert_pair<3>(v, texels, pairs[l][3][b]);
-                static_assert(kPairs == 4, "a block line is one vector");
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), v);
+        if (j + 1 < kBlocks) {
+            for (int g = 0; g < kGroups; ++g)
+                steps[g] = group_start<L>(j + 1, g * L::lanes);
+            for (int l = 0; l < kBlock; ++l) {
+                line += kLineWords;
+                for (int g = 0; g < kGroups; ++g) {
+                    texel_lines<L>(line, texels, now[l], g * L::lanes);
+                    group_line<L>(steps[g], next[l], g * L::lanes);
+                }
+            }
+        } else {
+            for (int l = 0; l < kBlock; ++l) {
+                line += kLineWords;
+                for (int g = 0; g < kGroups; ++g)
+                    texel_lines<L>(line, texels, now[l], g * L::lanes);
             }
         }
     }

@@ -67,6 +67,8 @@ struct sse2_lanes {
     static ints shift_left(ints v) { return _mm_slli_epi32(v, n); }
     template <int n>
     static ints shift_right(ints v) { return _mm_srai_epi32(v, n); }
+    template <int n>
+    static ints shift_right_unsigned(ints v) { return _mm_srli_epi32(v, n); }
     static ints bits_and(ints a, ints b) { return _mm_and_si128(a, b); }
     static ints bits_or(ints a, ints b) { return _mm_or_si128(a, b); }
     static mask below(floats v, float limit) { return _mm_cmplt_ps(v, _mm_set1_ps(limit)); }
@@ -85,12 +87,12 @@ struct sse2_lanes {
     static ints to_fixed(floats v) { return to_fixed_split<sse2_lanes>(v); }
     static constexpr int lanes = 4;
     static ints spread(ints v) { return v; }  // blocks in order
-    // Two lanes of indices to an element, left and right.
-    static void store_pairs(uint64_t* out, ints left, ints right)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(left, right));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(left, right));
-    }
+    static ints pack16(ints a, ints b) { return _mm_packs_epi32(a, b); }
+    static ints zip16_low(ints a, ints b) { return _mm_unpacklo_epi16(a, b); }
+    static ints zip16_high(ints a, ints b) { return _mm_unpackhi_epi16(a, b); }
+    static ints zip32_low(ints a, ints b) { return _mm_unpacklo_epi32(a, b); }
+    static ints zip32_high(ints a, ints b) { return _mm_unpackhi_epi32(a, b); }
+    static void store(uint64_t* out, ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(out), v); }
 };
 }  // namespace
 
