@@ -178,9 +178,6 @@ struct avx2_lanes {
     // interleaving two vectors within their halves (the cheap way) writes
     // the blocks in order.
     static ints spread(ints v) { return _mm256_permutevar8x32_epi32(v, _mm256_set_epi32(7, 6, 3, 2, 5, 4, 1, 0)); }
-    static ints pack16(ints a, ints b) { return _mm256_packs_epi32(a, b); }
-    static ints zip16_low(ints a, ints b) { return _mm256_unpacklo_epi16(a, b); }
-    static ints zip16_high(ints a, ints b) { return _mm256_unpackhi_epi16(a, b); }
     static ints zip32_low(ints a, ints b) { return _mm256_unpacklo_epi32(a, b); }
     static ints zip32_high(ints a, ints b) { return _mm256_unpackhi_epi32(a, b); }
     static void store(uint64_t* out, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(out), v); }

@@ -108,15 +108,13 @@ inline edge_lanes<L> fixed_edges(int j, int i0)
 // The indices of four neighbouring pixels of L::lanes blocks (vectors x0 to
 // x3, a block to a lane) as one 64-bit element per block, the leftmost pixel
 // in the low 16 bits, written to out in the blocks' order. Indices are below
-// 2^14, so the signed packing keeps them as they are.
+// 2^14: two of them share a 32-bit lane without a shuffle.
 template <class L>
 inline void store_quads(uint64_t* out, typename L::ints x0, typename L::ints x1,
                         typename L::ints x2, typename L::ints x3)
 {
-    const auto even = L::pack16(x0, x2);  // x0's lanes, then x2's, in each half
-    const auto odd = L::pack16(x1, x3);
-    const auto low = L::zip16_low(even, odd);    // x0 x1 of each block
-    const auto high = L::zip16_high(even, odd);  // x2 x3 of each block
+    const auto low = L::bits_or(x0, L::template shift_left<16>(x1));
+    const auto high = L::bits_or(x2, L::template shift_left<16>(x3));
     L::store(out, L::zip32_low(low, high));
     L::store(out + L::lanes / 2, L::zip32_high(low, high));
 }

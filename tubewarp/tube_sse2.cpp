@@ -87,9 +87,6 @@ struct sse2_lanes {
     static ints to_fixed(floats v) { return to_fixed_split<sse2_lanes>(v); }
     static constexpr int lanes = 4;
     static ints spread(ints v) { return v; }  // blocks in order
-    static ints pack16(ints a, ints b) { return _mm_packs_epi32(a, b); }
-    static ints zip16_low(ints a, ints b) { return _mm_unpacklo_epi16(a, b); }
-    static ints zip16_high(ints a, ints b) { return _mm_unpackhi_epi16(a, b); }
     static ints zip32_low(ints a, ints b) { return _mm_unpacklo_epi32(a, b); }
     static ints zip32_high(ints a, ints b) { return _mm_unpackhi_epi32(a, b); }
     static void store(uint64_t* out, ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(out), v); }
