@@ -155,6 +155,33 @@ TEST_P(TubeDifferential, FramesMatchReference)
     EXPECT_EQ(frame, kRanges[std::size(kRanges) - 1].last);
 }
 
+// The vector paths write the picture with stores that need 16-byte
+// alignment where the surface has it; a surface that starts anywhere else
+// must get the same picture, not a fault.
+TEST_P(TubeDifferential, SurfaceAtAnyAlignmentMatchesReference)
+{
+    const std::vector<texture_case> cases = textures();
+    texture = const_cast<word*>(cases[0].texels.data());
+    std::vector<word> plain(kSurfaceWords, 0x5A5A);
+    std::vector<word> storage(kSurfaceWords + 16);
+    const size_t past = reinterpret_cast<uintptr_t>(storage.data()) % 16 / sizeof(word);
+    word* const aligned = storage.data() + (8 - past) % 8;  // on a 16-byte boundary
+    camera_state st;
+    for (int frame = 1; frame <= 40; ++frame) {
+        const camera_view v = advance_camera(st);
+        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        reference::refresh(plain.data(), texture);
+        const int offset = frame % 8;  // in words: every placement within 16 bytes
+        word* const surface = aligned + offset;
+        std::fill(surface, surface + kSurfaceWords, word{0x5A5A});
+        buffer = reinterpret_cast<uint8_t*>(surface);
+        refresh();
+        ASSERT_TRUE(same_bits(surface, plain.data(), kSurfaceWords * sizeof(word)))
+            << "frame " << frame << ", surface " << 2 * offset << " bytes past a 16-byte boundary";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPaths), path_name);
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and

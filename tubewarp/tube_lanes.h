@@ -188,15 +188,20 @@ inline void group_line(group_steps<L>& s, uint64_t (&out)[kQuads][kBlocks], int 
 
 // The texels of line l of the group's blocks, a block line put into one
 // vector and written at once: one insertion per pixel instead of a store,
-// which bounded this loop.
-template <class L>
+// which bounded this loop. Streaming stores (see refresh_block_rows) need
+// line to be 16-byte aligned.
+template <class L, bool streaming>
 inline void texel_lines(word* line, const word* texels, const uint64_t (&in)[kQuads][kBlocks], int i0)
 {
 #pragma GCC unroll 8
     for (int b = i0; b < i0 + L::lanes; ++b) {
         const __m128i v0 = insert_quad<0>(_mm_setzero_si128(), texels, in[0][b]);
         const __m128i v1 = insert_quad<1>(v0, texels, in[1][b]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + kBlock * b), v1);
+        auto* const to = reinterpret_cast<__m128i*>(line + kBlock * b);
+        if (streaming)
+            _mm_stream_si128(to, v1);
+        else
+            _mm_storeu_si128(to, v1);
     }
 }
 
@@ -206,8 +211,8 @@ inline void texel_lines(word* line, const word* texels, const uint64_t (&in)[kQu
 // turn: the lookups are loads and insertions, the indices vector
 // arithmetic, and the CPU overlaps the two where one pass after the other
 // would leave either waiting.
-template <class L>
-inline void refresh_block_rows(word* pixels, const word* texels)
+template <class L, bool streaming>
+inline void block_rows(word* pixels, const word* texels)
 {
     constexpr int kGroups = kBlocks / L::lanes;
     alignas(32) quad_lines quads[2];
@@ -227,7 +232,7 @@ inline void refresh_block_rows(word* pixels, const word* texels)
             for (int l = 0; l < kBlock; ++l) {
                 line += kLineWords;
                 for (int g = 0; g < kGroups; ++g) {
-                    texel_lines<L>(line, texels, now[l], g * L::lanes);
+                    texel_lines<L, streaming>(line, texels, now[l], g * L::lanes);
                     group_line<L>(steps[g], next[l], g * L::lanes);
                 }
             }
@@ -235,10 +240,31 @@ inline void refresh_block_rows(word* pixels, const word* texels)
             for (int l = 0; l < kBlock; ++l) {
                 line += kLineWords;
                 for (int g = 0; g < kGroups; ++g)
-                    texel_lines<L>(line, texels, now[l], g * L::lanes);
+                    texel_lines<L, streaming>(line, texels, now[l], g * L::lanes);
             }
         }
     }
+}
+
+// The picture goes to a surface that is read elsewhere once the frame is
+// presented: by the X server, on another core, from its shared memory.
+// Written with ordinary stores, each of its cache lines is first fetched
+// back from there; streaming stores write whole lines without fetching
+// them, and that shortens the whole frame far more than it slows a frame
+// whose surface no one else reads. They need 16-byte alignment, which
+// every surface we are given has in practice; any other takes ordinary
+// stores. The fence makes the streamed lines visible before the frame is
+// presented.
+template <class L>
+inline void refresh_block_rows(word* pixels, const word* texels)
+{
+    static_assert(kLineWords * sizeof(word) % 16 == 0, "every line as aligned as the first");
+    if (reinterpret_cast<uintptr_t>(pixels) % 16 != 0) {
+        block_rows<L, false>(pixels, texels);
+        return;
+    }
+    block_rows<L, true>(pixels, texels);
+    _mm_sfence();
 }
 
 }  // namespace tube::detail
