@@ -125,6 +125,7 @@ void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size
 {
     for (int y = 1; y < kBufferHeight; y += 2)
         put_line(pixels, pitch, y, data + (y / 2) * line_bytes, line_bytes, n);
+    end_lines();
 }
 
 void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn)
@@ -143,11 +144,12 @@ void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, si
         if (y < drawn.y0 || y >= drawn.y1) {
             // Zero is zero at any scale: the n screen lines, n times as long.
             for (int k = 0; k < n; ++k)
-                std::memset(pixels + (size_t(y) * n + k) * pitch, 0, line_bytes * n);
+                zero_line(pixels + (size_t(y) * n + k) * pitch, line_bytes * n);
             continue;
         }
         // The whole line in one copy, which costs less than three pieces.
         put_line(pixels, pitch, y, line, line_bytes, n);
         std::memset(line + drawn.x0 * pixel_bytes, 0, (drawn.x1 - drawn.x0) * pixel_bytes);
     }
+    end_lines();
 }

@@ -1,10 +1,12 @@
 // The torus driver's background picture and scan-line interlace.
 #include "driver.h"
 #include "trifill.h"
+#include "zoom.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -178,39 +180,55 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
 
 // A frame whose even lines are zero outside a region reaches the screen,
 // at every scale, as the copy of the whole frame puts it there, and comes
-// out cleared; the clear alone empties it too.
+// out cleared; the clear alone empties it too. The region's copy is stored
+// past the cache or through it, on a screen at any alignment; the whole
+// frame's the plain way.
 TEST(Interlace, RegionCopiesAsTheWholeFrame)
 {
     const buffer_region regions[] = {
         {10, 20, 4, 9}, {100, 200, 51, 60}, {0, kBufferWidth, 0, kBufferHeight}, {0, 1, 199, 200},
         {319, 320, 0, 1}, {5, 5, 7, 7},
     };
-    for (int factor : {2, 4}) {
-        for (int n : {1, 2}) {
-            for (const buffer_region& r : regions) {
-                const size_t line = size_t{kBufferWidth} * factor;
-                const size_t pitch = line * n + 32;
-                std::vector<uint8_t> frame(line * kBufferHeight, 0);
-                for (int y = r.y0; y < r.y1; ++y)
-                    for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
-                        frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
-                std::vector<uint8_t> whole_frame = frame;
-                std::vector<uint8_t> screen(pitch * kBufferHeight * n, 0xEE);
-                std::vector<uint8_t> whole_screen(screen);
+    struct Store {
+        zoom_store how;
+        size_t skew;  // bytes past a 16-byte boundary
+    } stores[] = {{zoom_store::streamed, 0}, {zoom_store::streamed, 6}, {zoom_store::cached, 2}};
+    for (const Store& st : stores) {
+        for (int factor : {2, 4}) {
+            for (int n : {1, 2}) {
+                for (const buffer_region& r : regions) {
+                    const size_t line = size_t{kBufferWidth} * factor;
+                    const size_t pitch = line * n + 32;
+                    std::vector<uint8_t> frame(line * kBufferHeight, 0);
+                    for (int y = r.y0; y < r.y1; ++y)
+                        for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
+                            frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
+                    std::vector<uint8_t> whole_frame = frame;
+                    const size_t screen_bytes = pitch * kBufferHeight * n;
+                    std::vector<uint8_t> storage(screen_bytes + 32, 0xEE);
+                    const size_t past = reinterpret_cast<uintptr_t>(storage.data()) % 16;
+                    uint8_t* const screen = storage.data() + (16 - past) % 16 + st.skew;
+                    std::vector<uint8_t> whole_screen(screen_bytes, 0xEE);
 
-                copy_and_clear_even_lines(screen.data(), pitch, frame.data(), line, n, r);
-                copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
-                const std::string where = std::to_string(factor * 8) + " bits, scale " + std::to_string(n) +
-                                          ", columns " + std::to_string(r.x0) + " to " + std::to_string(r.x1) +
-                                          ", lines " + std::to_string(r.y0) + " to " + std::to_string(r.y1);
-                EXPECT_TRUE(screen == whole_screen) << where;
-                EXPECT_TRUE(frame == whole_frame) << where;
+                    set_zoom_store(st.how);
+                    copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r);
+                    set_zoom_store(zoom_store::cached);
+                    copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
+                    set_zoom_store(zoom_store::by_size);
+                    const std::string where = std::to_string(factor * 8) + " bits, scale " + std::to_string(n) +
+                                              ", columns " + std::to_string(r.x0) + " to " + std::to_string(r.x1) +
+                                              ", lines " + std::to_string(r.y0) + " to " + std::to_string(r.y1) +
+                                              (st.how == zoom_store::streamed ? ", streamed" : ", cached") +
+                                              ", skew " + std::to_string(st.skew);
+                    EXPECT_TRUE(std::equal(whole_screen.begin(), whole_screen.end(), screen)) << where;
+                    EXPECT_TRUE(frame == whole_frame) << where;
 
-                for (int y = r.y0; y < r.y1; ++y)
-                    for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
-                        frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
-                clear_even_lines(frame.data(), line, r);
-                EXPECT_TRUE(frame == whole_frame) << where << ", the clear alone";
+                    for (int y = r.y0; y < r.y1; ++y)
+                        for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
+                            frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
+                    clear_even_lines(frame.data(), line, r);
+                    EXPECT_TRUE(frame == whole_frame) << where << ", the clear alone";
+                }
             }
         }
     }

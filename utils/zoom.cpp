@@ -4,7 +4,8 @@
 // than the cache would only push everything else out of it: its lines,
 // written once and read by the display, never by us again, are stored past
 // the cache where the processor can (SSE2). Smaller ones stay in the cache,
-// where storing is faster.
+// where storing is faster. Single lines go past the cache too: their
+// screen is one the display reads next, from another core (see zoom.h).
 #include "zoom.h"
 
 #include <algorithm>
@@ -65,6 +66,14 @@ void end_puts()
 #endif
 }
 
+// What zero_line stores, a block at a time.
+alignas(64) constexpr uint8_t kZeroBlock[kBlockBytes] = {};
+
+bool lines_streamed()
+{
+    return store != zoom_store::cached;
+}
+
 // Each of count pixels converted and repeated n times. N is n known at
 // compile time for the common scales, so that the compiler writes the
 // repeats as whole stores; 0 leaves it to run time.
@@ -121,7 +130,7 @@ void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int
                       bool stream)
 {
     if (n == 1) {
-        std::memcpy(dst, src, static_cast<size_t>(w) * bytes_per_pixel);
+        put_block(dst, src, static_cast<size_t>(w) * bytes_per_pixel, stream);
         return;
     }
     if (bytes_per_pixel == 2)
@@ -133,7 +142,17 @@ void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int
 
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
 {
-    zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, store == zoom_store::streamed);
+    zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, lines_streamed());
+}
+
+void zero_line(uint8_t* dst, size_t bytes)
+{
+    for (size_t done = 0; done < bytes; done += kBlockBytes)
+        put_block(dst + done, kZeroBlock, std::min(kBlockBytes, bytes - done), lines_streamed());
+}
+
+void end_lines()
+{
     end_puts();
 }
 

@@ -23,14 +23,24 @@ constexpr uint32_t widen_565(uint16_t p, rgb_shifts to)
 
 // How the zoom stores a frame's screen lines: past the cache when the frame
 // is larger than a cache holds (by_size, the default), or always one
-// way, for the tests and the benchmark. A single line goes past the cache
-// only when streamed is set.
+// way, for the tests and the benchmark. Single lines (zoom_line,
+// zero_line) go past the cache unless cached is set.
 enum class zoom_store { by_size, cached, streamed };
 void set_zoom_store(zoom_store how);
 
 // Line src of w pixels becomes n screen lines, pitch bytes apart from dst,
-// each w * n pixels long. n = 1 is a plain copy.
+// each w * n pixels long. n = 1 is a plain copy. It is for a screen that
+// the display reads next, from another core (an X server from its shared
+// memory): stored through the cache, each of the screen's cache lines would
+// first be fetched back from there, which costs more than the copy.
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
+
+// bytes zero bytes at dst, stored as zoom_line stores.
+void zero_line(uint8_t* dst, size_t bytes);
+
+// After the lines of zoom_line and zero_line, before the screen is shown:
+// stores past the cache are ordered by nothing else.
+void end_lines();
 
 // The h lines of a frame, src_pitch bytes apart, onto h * n screen lines.
 void zoom_frame(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
