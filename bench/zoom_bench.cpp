@@ -56,7 +56,8 @@ void BM_RingspinEvenLinesFloor(benchmark::State& state)
 }
 
 // The screen's pixels of 2 bytes (the frame's own) or 4 (a 24-bit display),
-// stored as the zoom chooses (0), through the cache (1) or past it (2).
+// stored past the cache for frames larger than a cache only (0), through the
+// cache (1) or past it (2, what the demos do).
 void BM_TubewarpFrame(benchmark::State& state)
 {
     const int bytes = int(state.range(0)), n = int(state.range(1));
@@ -74,7 +75,7 @@ void BM_TubewarpFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTubeLines * kTubeSide * bytes * n * n);
-    set_zoom_store(zoom_store::by_size);
+    set_zoom_store(zoom_store::streamed);
 }
 
 void BM_TubewarpFrameFloor(benchmark::State& state)

@@ -214,7 +214,7 @@ TEST(Interlace, RegionCopiesAsTheWholeFrame)
                     copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r);
                     set_zoom_store(zoom_store::cached);
                     copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
-                    set_zoom_store(zoom_store::by_size);
+                    set_zoom_store(zoom_store::streamed);
                     const std::string where = std::to_string(factor * 8) + " bits, scale " + std::to_string(n) +
                                               ", columns " + std::to_string(r.x0) + " to " + std::to_string(r.x1) +
                                               ", lines " + std::to_string(r.y0) + " to " + std::to_string(r.y1) +

@@ -148,5 +148,5 @@ TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
                         ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / out << ", " << row << ")";
                     }
                 }
-    set_zoom_store(zoom_store::by_size);
+    set_zoom_store(zoom_store::streamed);
 }

@@ -1,11 +1,12 @@
 // Pixel repetition: a piece of a source line is widened pixel by pixel into
 // a small block that stays in the first-level cache, and the block is then
-// stored n times, once on each screen line it covers. A whole frame larger
-// than the cache would only push everything else out of it: its lines,
+// stored n times, once on each screen line it covers. The screen's lines,
 // written once and read by the display, never by us again, are stored past
-// the cache where the processor can (SSE2). Smaller ones stay in the cache,
-// where storing is faster. Single lines go past the cache too: their
-// screen is one the display reads next, from another core (see zoom.h).
+// the cache where the processor can (SSE2). An X server reads them from
+// another core: stored through the cache, each line would first be fetched
+// back from there, which on a virtual X server took longer than the zoom
+// itself at every scale. Without such a reader (zoom_bench), frames smaller
+// than a cache store faster through it; by_size does that.
 #include "zoom.h"
 
 #include <algorithm>
@@ -17,16 +18,15 @@
 
 namespace {
 constexpr size_t kBlockBytes = 4096;  // a widened piece of a line
-// Frames of more screen bytes go past the cache. Measured with zoom_bench:
-// tubewarp's 8.4 MB at scale 8 on 16 bits stores faster through the cache,
-// its 16.8 MB on 32 bits past it. (What the system reports as its cache's
-// size in a virtual machine is the host's, so it is not asked.)
+// by_size: frames of more screen bytes go past the cache. Measured with
+// zoom_bench: tubewarp's 8.4 MB at scale 8 on 16 bits stores faster through
+// the cache, its 16.8 MB on 32 bits past it. (What the system reports as
+// its cache's size in a virtual machine is the host's, so it is not asked.)
 constexpr size_t kPastCacheBytes = size_t{12} << 20;
 
-zoom_store store = zoom_store::by_size;
+zoom_store store = zoom_store::streamed;
 
-// Whether a frame of screen_bytes is stored past the cache, unless
-// set_zoom_store says otherwise.
+// Whether a frame of screen_bytes is stored past the cache.
 bool past_cache(size_t screen_bytes)
 {
     if (store != zoom_store::by_size)

@@ -21,18 +21,16 @@ constexpr uint32_t widen_565(uint16_t p, rgb_shifts to)
     return r << to.r | g << to.g | b << to.b;
 }
 
-// How the zoom stores a frame's screen lines: past the cache when the frame
-// is larger than a cache holds (by_size, the default), or always one
-// way, for the tests and the benchmark. Single lines (zoom_line,
-// zero_line) go past the cache unless cached is set.
-enum class zoom_store { by_size, cached, streamed };
+// How the zoom stores its screen lines: past the cache (streamed, the
+// default: the display reads them next, from another core), through it
+// (cached), or past it only for frames larger than a cache holds (by_size,
+// for a screen that only this process reads; single lines go past the
+// cache then too). The tests and the benchmark set each.
+enum class zoom_store { streamed, cached, by_size };
 void set_zoom_store(zoom_store how);
 
 // Line src of w pixels becomes n screen lines, pitch bytes apart from dst,
-// each w * n pixels long. n = 1 is a plain copy. It is for a screen that
-// the display reads next, from another core (an X server from its shared
-// memory): stored through the cache, each of the screen's cache lines would
-// first be fetched back from there, which costs more than the copy.
+// each w * n pixels long. n = 1 is a plain copy.
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
 
 // bytes zero bytes at dst, stored as zoom_line stores.
