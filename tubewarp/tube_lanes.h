@@ -259,12 +259,17 @@ template <class L>
 inline void refresh_block_rows(word* pixels, const word* texels)
 {
     static_assert(kLineWords * sizeof(word) % 16 == 0, "every line as aligned as the first");
+#if defined(__wasm__)
+    // WebAssembly stores everything alike: one copy of the code is enough.
+    block_rows<L, false>(pixels, texels);
+#else
     if (reinterpret_cast<uintptr_t>(pixels) % 16 != 0) {
         block_rows<L, false>(pixels, texels);
         return;
     }
     block_rows<L, true>(pixels, texels);
     _mm_sfence();
+#endif
 }
 
 }  // namespace tube::detail
