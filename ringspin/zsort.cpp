@@ -24,8 +24,6 @@
 #endif
 
 namespace {
-constexpr int kWordBits = 64;
-constexpr int kWords = kSortCapacity / kWordBits;
 constexpr uint32_t kSignBit = 0x80000000u;
 constexpr uint64_t kPositionMask = 0xFFFFFFFFu;
 
@@ -39,7 +37,6 @@ uint64_t spare[kSortCapacity];
 int bucket_start[kDigits][kBuckets];
 float first_key[kSortCapacity];
 uint16_t first_face[kSortCapacity];
-uint64_t smaller[kWords];  // positions of the entries with smaller keys
 int queue[kSortCapacity];
 
 // The order the last call left its entries in, for the next call of the
@@ -153,86 +150,92 @@ int order_written(int count)
 
 #if defined(RT_X86_PATHS)
 // sort_from_last with the last kWindow entries before the one being placed
-// held in vectors: the entry's place among them is one comparison each, and
-// moving it there one blend each, with no loop whose end follows no pattern.
-// An entry that goes further back (a few in a frame) is placed one step at a
-// time. The entries are compared as signed numbers, their top bit flipped,
-// with sentinels below the first that no entry is smaller than.
-constexpr int kWindow = 16;
-constexpr int kWindowVectors = kWindow / 4;
-int64_t flipped[kWindow + kSortCapacity];
-constexpr uint64_t kTopBit = uint64_t{1} << 63;
+// held in vectors: placing the entry among them is a minimum and a maximum a
+// vector, with no loop whose end follows no pattern. An entry that goes
+// further back (a few in a frame) is placed one step at a time. An entry
+// here is 32 bits, eight to a vector: the unit's number in the low bits and
+// the key's top bits above it, so that entries with keys that differ only in
+// the bits left out come in unit order, and one pass puts those few right
+// afterwards. The entries are compared as signed numbers, their top bit
+// flipped, with sentinels below the first that no entry is smaller than.
+// 32 entries took the least time here: fewer send more entries past the
+// window, more cost more a step.
+constexpr int kWindow = 32;
+constexpr int kWindowVectors = kWindow / 8;
+int32_t packed[kWindow + kSortCapacity];
 
-RT_TARGET_AVX2 inline __m256i load4(const int64_t* p)
+RT_TARGET_AVX2 inline __m256i load8(const int32_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-RT_TARGET_AVX2 inline void store4(int64_t* p, __m256i v)
+RT_TARGET_AVX2 inline void store8(int32_t* p, __m256i v)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-// The entries in the last call's order, flipped, from unit_key and
-// last_order.
-RT_TARGET_AVX2 void flipped_from_last(int64_t* s, int count)
-{
-    for (int k = 0; k < count; ++k) {
-        const uint64_t u = last_order[k];
-        s[k] = static_cast<int64_t>((uint64_t{unit_key[u]} << 32 | u) ^ kTopBit);
-    }
 }
 
 // Returns the replay's end as order_written does, or -1 (by_key in
 // disorder) when the keys moved too far for it to pay.
 RT_TARGET_AVX2 int sort_from_last_avx2(int count)
 {
-    int64_t* const s = flipped + kWindow;
-    std::fill(flipped, s, INT64_MIN);
-    flipped_from_last(s, count);
+    const int unit_bits = count > 1 ? 32 - __builtin_clz(static_cast<unsigned>(count - 1)) : 1;
+    const uint32_t unit_mask = (uint32_t{1} << unit_bits) - 1;
+    int32_t* const s = packed + kWindow;
+    std::fill(packed, s, INT32_MIN);
+    for (int k = 0; k < count; ++k) {
+        const uint32_t u = last_order[k];
+        s[k] = static_cast<int32_t>(((unit_key[u] & ~unit_mask) | u) ^ kSignBit);
+    }
     int budget = kMovesPerEntry * count;
-    // The window: positions n - kWindow to n - 1, in order, four a vector.
+    // The window: positions n - kWindow to n - 1, in order, eight a vector.
     __m256i window[kWindowVectors];
     for (int w = 0; w < kWindowVectors; ++w)
-        window[w] = load4(s + 1 - kWindow + 4 * w);
+        window[w] = load8(s + 1 - kWindow + 8 * w);
     for (int n = 1; n < count; ++n) {
-        const __m256i v = _mm256_set1_epi64x(s[n]);
-        __m256i after[kWindowVectors];
-        for (int w = 0; w < kWindowVectors; ++w)
-            after[w] = _mm256_cmpgt_epi64(window[w], v);
-        if (_mm256_movemask_pd(_mm256_castsi256_pd(after[0])) & 1) {
-            // It goes before the whole window.
+        const int32_t entry = s[n];
+        const int32_t first = _mm256_cvtsi256_si32(window[0]);
+        if (entry < first) {
+            // It goes before the whole window. Only these moves count against
+            // the budget: a step of the window costs the same however far.
             for (int w = 0; w < kWindowVectors; ++w)
-                store4(s + n - kWindow + 4 * w, window[w]);
+                store8(s + n - kWindow + 8 * w, window[w]);
             budget -= insert_back(s, n);
             if (budget < 0)
                 return -1;
             for (int w = 0; w < kWindowVectors; ++w)
-                window[w] = load4(s + n + 1 - kWindow + 4 * w);
+                window[w] = load8(s + n + 1 - kWindow + 8 * w);
             continue;
         }
-        int moved = 0;
-        for (int w = 0; w < kWindowVectors; ++w)
-            moved += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(after[w]))));
-        budget -= moved;
         // Position n - kWindow leaves the window as it was: nothing larger
         // moved there.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + n - kWindow), _mm256_castsi256_si128(window[0]));
-        // The new window, positions n - kWindow + 1 to n: each takes the
-        // entry before it where that one is larger than the new entry, the
-        // new entry at the first such place, and keeps its own entry (the
-        // new one at n) elsewhere. Lane k of window[w] is the entry before
-        // the new window's lane k; the window one place on gives its own.
+        s[n - kWindow] = first;
+        // The new window, positions n - kWindow + 1 to n: each keeps the
+        // entry before it where that one is larger than the new entry, takes
+        // the new one at the first place where its own entry is larger, and
+        // its own entry elsewhere: the larger of the entry before and the
+        // smaller of its own and the new one. Lane k of window[w] is the
+        // entry before the new window's lane k; the window one place on gives
+        // its own.
+        const __m256i v = _mm256_set1_epi32(entry);
         for (int w = 0; w < kWindowVectors; ++w) {
             const __m256i next = w + 1 < kWindowVectors ? window[w + 1] : v;
-            const __m256i own = _mm256_alignr_epi8(_mm256_permute2x128_si256(window[w], next, 0x21), window[w], 8);
-            window[w] = _mm256_blendv_epi8(_mm256_blendv_epi8(own, v, _mm256_cmpgt_epi64(own, v)), window[w], after[w]);
+            const __m256i own = _mm256_alignr_epi8(_mm256_permute2x128_si256(window[w], next, 0x21), window[w], 4);
+            window[w] = _mm256_max_epi32(window[w], _mm256_min_epi32(own, v));
         }
     }
     for (int w = 0; w < kWindowVectors; ++w)
-        store4(s + count - kWindow + 4 * w, window[w]);
-    for (int k = 0; k < count; ++k)
-        by_key[k] = static_cast<uint64_t>(s[k]) ^ kTopBit;
+        store8(s + count - kWindow + 8 * w, window[w]);
+    // The full keys. Entries whose keys differ only in the bits left out
+    // still stand in unit order; each is moved back to its place.
+    for (int k = 0; k < count; ++k) {
+        const uint32_t u = static_cast<uint32_t>(s[k]) & unit_mask;
+        by_key[k] = uint64_t{unit_key[u]} << 32 | u;
+        if (k > 0 && by_key[k] < by_key[k - 1]) {
+            budget -= insert_back(by_key, k);
+            if (budget < 0)
+                return -1;
+        }
+    }
     return order_written(count);
 }
 
@@ -279,40 +282,18 @@ int sort_from_last_on_path(int count)
     return order_written(count);
 }
 
-// How many entries with smaller keys lie at positions first < p < last.
-int smaller_between(int first, int last)
+// How many of the first `before` entries in key order, whose keys are all
+// smaller than the queue's, stand at positions first < p < last. last_order
+// holds those entries' positions: the replay reorders only entries of equal
+// keys, each among themselves. A count over the entries, not a set of them
+// kept up to date, as most frames have a few queues at most.
+int smaller_between(int before, int first, int last)
 {
-    const int lo = first + 1;
-    if (lo >= last)
-        return 0;
+    const auto width = static_cast<unsigned>(last - first - 1);
     int n = 0;
-    for (int w = lo / kWordBits; w <= (last - 1) / kWordBits; ++w) {
-        uint64_t bits = smaller[w];
-        if (w == lo / kWordBits)
-            bits &= ~uint64_t{0} << (lo % kWordBits);
-        if (w == (last - 1) / kWordBits && (last % kWordBits) != 0)
-            bits &= ~(~uint64_t{0} << (last % kWordBits));
-        n += __builtin_popcountll(bits);
-    }
+    for (int k = 0; k < before; ++k)
+        n += static_cast<unsigned>(last_order[k] - first - 1) < width;
     return n;
-}
-
-// The same count's parity, without counting.
-int smaller_between_parity(int first, int last)
-{
-    const int lo = first + 1;
-    if (lo >= last)
-        return 0;
-    uint64_t folded = 0;
-    for (int w = lo / kWordBits; w <= (last - 1) / kWordBits; ++w) {
-        uint64_t bits = smaller[w];
-        if (w == lo / kWordBits)
-            bits &= ~uint64_t{0} << (lo % kWordBits);
-        if (w == (last - 1) / kWordBits && (last % kWordBits) != 0)
-            bits &= ~(~uint64_t{0} << (last % kWordBits));
-        folded ^= bits;
-    }
-    return __builtin_parityll(folded);
 }
 
 // Replays the queue of the equal keys in by_key[a..b), which stand in
@@ -330,7 +311,7 @@ void order_equal_keys(int a, int b, int count)
         queue[size++] = p;
         if (size > 1) {
             const int next = t + 1 < b ? static_cast<int>(by_key[t + 1] & kPositionMask) : count;
-            head = smaller_between(p, next) % size;
+            head = smaller_between(a, p, next) % size;
         }
     }
     for (int k = 0; k < size; ++k)
@@ -376,7 +357,6 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
         replay_end = order_written(units);
     }
     last_units = units;
-    std::fill(smaller, smaller + kWords, 0);
     for (int a = 0; a < replay_end;) {
         int b = a + 1;
         while (b < units && (by_key[b] >> 32) == (by_key[a] >> 32))
@@ -385,14 +365,10 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
             // Two equal keys: the queue of two turns once per smaller key
             // after the second, so only the parity counts.
             const auto second = static_cast<int>(by_key[a + 1] & kPositionMask);
-            if (smaller_between_parity(second, units) != 0)
+            if (smaller_between(a, second, units) % 2 != 0)
                 std::swap(by_key[a], by_key[a + 1]);
         } else if (b - a > 2) {
             order_equal_keys(a, b, units);
-        }
-        for (int t = a; t < b; ++t) {
-            const auto p = static_cast<int>(by_key[t] & kPositionMask);
-            smaller[p / kWordBits] |= uint64_t{1} << (p % kWordBits);
         }
         a = b;
     }
