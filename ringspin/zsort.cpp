@@ -148,36 +148,70 @@ int order_written(int count)
     return replay_end;
 }
 
+#if defined(__SSE2__) || defined(RT_X86_PATHS)
+// sort_from_last with the last entries before the one being placed held in
+// a window of vectors: placing the entry among them is a minimum and a
+// maximum a vector, with no loop whose end follows no pattern. An entry that
+// goes further back (a few in a frame) is placed one step at a time. An entry
+// here is 32 bits: the unit's number in the low bits and the key's top bits
+// above it, so that entries with keys that differ only in the bits left out
+// come in unit order, and one pass puts those few right afterwards. The
+// entries are compared as signed numbers, their top bit flipped, with
+// sentinels below the first that no entry is smaller than. Written once on
+// GCC's vector types for both widths: four lanes with SSE2 (and WebAssembly's
+// SIMD), eight with AVX2.
+#define RT_WINDOW_SORT 1
+using ints4 = int32_t __attribute__((vector_size(16)));
 #if defined(RT_X86_PATHS)
-// sort_from_last with the last kWindow entries before the one being placed
-// held in vectors: placing the entry among them is a minimum and a maximum a
-// vector, with no loop whose end follows no pattern. An entry that goes
-// further back (a few in a frame) is placed one step at a time. An entry
-// here is 32 bits, eight to a vector: the unit's number in the low bits and
-// the key's top bits above it, so that entries with keys that differ only in
-// the bits left out come in unit order, and one pass puts those few right
-// afterwards. The entries are compared as signed numbers, their top bit
-// flipped, with sentinels below the first that no entry is smaller than.
-// 32 entries took the least time here: fewer send more entries past the
-// window, more cost more a step.
-constexpr int kWindow = 32;
-constexpr int kWindowVectors = kWindow / 8;
-int32_t packed[kWindow + kSortCapacity];
+using ints8 = int32_t __attribute__((vector_size(32)));
+#endif
 
-RT_TARGET_AVX2 inline __m256i load8(const int32_t* p)
+// Four vectors took the least time here: fewer send more entries past the
+// window, more cost more a step.
+constexpr int kWindowVectors = 4;
+constexpr int kMostWindow = 8 * kWindowVectors;
+int32_t packed[kMostWindow + kSortCapacity];
+
+// Lanes 1 to the last of w, then lane 0 of next.
+__attribute__((always_inline)) inline ints4 one_lane_on(ints4 w, ints4 next)
 {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+#if defined(RT_X86_PATHS)
+    // Two shifts of the whole vector and an OR: SSE2 has no instruction
+    // that takes lanes from two vectors at any place.
+    const ints4 zero{};
+    return __builtin_shufflevector(w, zero, 1, 2, 3, 4) | __builtin_shufflevector(zero, next, 0, 1, 2, 4);
+#else
+    return __builtin_shufflevector(w, next, 1, 2, 3, 4);
+#endif
+}
+#if defined(RT_X86_PATHS)
+__attribute__((always_inline)) inline ints8 one_lane_on(ints8 w, ints8 next)
+{
+    return __builtin_shufflevector(w, next, 1, 2, 3, 4, 5, 6, 7, 8);
+}
+#endif
+
+template <class V>
+__attribute__((always_inline)) inline V load_lanes(const int32_t* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-RT_TARGET_AVX2 inline void store8(int32_t* p, __m256i v)
+template <class V>
+__attribute__((always_inline)) inline void store_lanes(int32_t* p, V v)
 {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 // Returns the replay's end as order_written does, or -1 (by_key in
 // disorder) when the keys moved too far for it to pay.
-RT_TARGET_AVX2 int sort_from_last_avx2(int count)
+template <class V>
+__attribute__((always_inline)) inline int sort_from_last_lanes(int count)
 {
+    constexpr int kLanes = sizeof(V) / sizeof(int32_t);
+    constexpr int kWindow = kLanes * kWindowVectors;
     const int unit_bits = count > 1 ? 32 - __builtin_clz(static_cast<unsigned>(count - 1)) : 1;
     const uint32_t unit_mask = (uint32_t{1} << unit_bits) - 1;
     int32_t* const s = packed + kWindow;
@@ -187,23 +221,23 @@ RT_TARGET_AVX2 int sort_from_last_avx2(int count)
         s[k] = static_cast<int32_t>(((unit_key[u] & ~unit_mask) | u) ^ kSignBit);
     }
     int budget = kMovesPerEntry * count;
-    // The window: positions n - kWindow to n - 1, in order, eight a vector.
-    __m256i window[kWindowVectors];
+    // The window: positions n - kWindow to n - 1, in order.
+    V window[kWindowVectors];
     for (int w = 0; w < kWindowVectors; ++w)
-        window[w] = load8(s + 1 - kWindow + 8 * w);
+        window[w] = load_lanes<V>(s + 1 - kWindow + kLanes * w);
     for (int n = 1; n < count; ++n) {
         const int32_t entry = s[n];
-        const int32_t first = _mm256_cvtsi256_si32(window[0]);
+        const int32_t first = window[0][0];
         if (entry < first) {
             // It goes before the whole window. Only these moves count against
             // the budget: a step of the window costs the same however far.
             for (int w = 0; w < kWindowVectors; ++w)
-                store8(s + n - kWindow + 8 * w, window[w]);
+                store_lanes(s + n - kWindow + kLanes * w, window[w]);
             budget -= insert_back(s, n);
             if (budget < 0)
                 return -1;
             for (int w = 0; w < kWindowVectors; ++w)
-                window[w] = load8(s + n + 1 - kWindow + 8 * w);
+                window[w] = load_lanes<V>(s + n + 1 - kWindow + kLanes * w);
             continue;
         }
         // Position n - kWindow leaves the window as it was: nothing larger
@@ -216,15 +250,15 @@ RT_TARGET_AVX2 int sort_from_last_avx2(int count)
         // smaller of its own and the new one. Lane k of window[w] is the
         // entry before the new window's lane k; the window one place on gives
         // its own.
-        const __m256i v = _mm256_set1_epi32(entry);
+        const V v = V{} + entry;
         for (int w = 0; w < kWindowVectors; ++w) {
-            const __m256i next = w + 1 < kWindowVectors ? window[w + 1] : v;
-            const __m256i own = _mm256_alignr_epi8(_mm256_permute2x128_si256(window[w], next, 0x21), window[w], 4);
-            window[w] = _mm256_max_epi32(window[w], _mm256_min_epi32(own, v));
+            const V own = one_lane_on(window[w], w + 1 < kWindowVectors ? window[w + 1] : v);
+            const V smaller = own < v ? own : v;
+            window[w] = window[w] > smaller ? window[w] : smaller;
         }
     }
     for (int w = 0; w < kWindowVectors; ++w)
-        store8(s + count - kWindow + 8 * w, window[w]);
+        store_lanes(s + count - kWindow + kLanes * w, window[w]);
     // The full keys. Entries whose keys differ only in the bits left out
     // still stand in unit order; each is moved back to its place.
     for (int k = 0; k < count; ++k) {
@@ -237,6 +271,18 @@ RT_TARGET_AVX2 int sort_from_last_avx2(int count)
         }
     }
     return order_written(count);
+}
+
+int sort_from_last_sse2(int count)
+{
+    return sort_from_last_lanes<ints4>(count);
+}
+#endif
+
+#if defined(RT_X86_PATHS)
+RT_TARGET_AVX2 int sort_from_last_avx2(int count)
+{
+    return sort_from_last_lanes<ints8>(count);
 }
 
 // made_of_pairs eight keys at a time: each against its neighbour.
@@ -274,6 +320,10 @@ int sort_from_last_on_path(int count)
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
         return sort_from_last_avx2(count);
+#endif
+#if defined(RT_WINDOW_SORT)
+    if (current_cpu_path() == cpu_path::sse2)
+        return sort_from_last_sse2(count);
 #endif
     for (int k = 0; k < count; ++k)
         by_key[k] = uint64_t{unit_key[last_order[k]]} << 32 | last_order[k];
