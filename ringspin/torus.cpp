@@ -4,6 +4,7 @@
 #include "cpu_path.h"
 #include "torus.h"
 #include "trifill.h"
+#include "vector_lanes.h"
 #include "zsort.h"
 
 #include <algorithm>
@@ -240,14 +241,6 @@ void shade_faces(int first, int last)
 template <class F>
 using int_lanes = decltype(F{} < F{});  // a comparison's all ones or zero per lane
 
-template <class F>
-__attribute__((always_inline)) inline F load_lanes(const float* p)
-{
-    F v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // True in the lanes whose magnitude is below 2^31, where the conversion
 // below is saturate_to_int32's; false for NaN.
 template <class F>
@@ -302,12 +295,12 @@ __attribute__((always_inline)) inline int_lanes<F> shade_lanes(int a, int b, int
     const F ny = tz1 * tx2 - tx1 * tz2;
     const F nz = tx1 * ty2 - ty1 * tx2;
     const I drawn = nz > 0.0f;
-    std::memcpy(face_drawn + slot, &drawn, sizeof drawn);
+    store_lanes(face_drawn + slot, drawn);
     const I in_x = within_int(nx);
     const I in_y = within_int(ny);
     const I in_z = within_int(nz);
     const I colour = colour_lanes(nx, in_x) | colour_lanes(ny, in_y) << 8 | colour_lanes(nz, in_z) << 16;
-    std::memcpy(face_colour + slot, &colour, sizeof colour);
+    store_lanes(face_colour + slot, colour);
     return in_x & in_y & in_z;
 }
 

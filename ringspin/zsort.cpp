@@ -14,6 +14,7 @@
 // of the call before, which a turning mesh changes only a little.
 #include "zsort.h"
 #include "cpu_path.h"
+#include "vector_lanes.h"
 
 #include <algorithm>
 #include <climits>
@@ -190,20 +191,6 @@ __attribute__((always_inline)) inline ints8 one_lane_on(ints8 w, ints8 next)
     return __builtin_shufflevector(w, next, 1, 2, 3, 4, 5, 6, 7, 8);
 }
 #endif
-
-template <class V>
-__attribute__((always_inline)) inline V load_lanes(const int32_t* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class V>
-__attribute__((always_inline)) inline void store_lanes(int32_t* p, V v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // Returns the replay's end as order_written does, or -1 (by_key in
 // disorder) when the keys moved too far for it to pay.
