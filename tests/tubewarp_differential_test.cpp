@@ -229,15 +229,16 @@ struct edge_ray {
     float Xd, dalpha, cx, cy;
 };
 const edge_ray kRoundingEdges[] = {
-    {-0x1.d7c0a6p-1f, 0.0f, -0x1.500a9ep+0f, 0x1.9cb4ap-1f},  // shallow, x < 0, y > 0, no roll
-    {-0x1.1f0a78p-1f, 0x1.7e4016p+5f, 0x1.9f71ecp+0f, 0x1.b3dc4p-2f},  // shallow, x > 0, y > 0, roll
-    {0.0f, 0x1.6b2c16p+8f, 0x1.4824bcp+0f, 0x1.106b4p-1f},  // shallow, x > 0, y > 0, roll
-    {0.0f, 0x1.e8a548p+3f, -0x1.c451dp-3f, 0x1.19b2b8p-1f},  // steep, x < 0, y > 0, roll
-    {0.0f, 0x1.a419dcp+8f, -0x1.1dabdcp-1f, -0x1.ea61p-3f},  // shallow, x < 0, y < 0, roll
-    {0.0f, 0x1.63633ep+7f, -0x1.6a67c8p-2f, 0x1.a827bp-1f},  // steep, x < 0, y > 0, roll
-    {0.0f, 0x1.cb9764p+3f, 0x1.2cf0fp-1f, 0x1.770f28p+0f},  // steep, x > 0, y > 0, roll
-    {0.0f, 0x1.de2e34p+9f, 0x1.180afp-1f, -0x1.95c4d4p+0f},  // steep, x > 0, y < 0, roll
-    {0x1.1dab1ep-1f, 0x1.c8ca3cp+5f, -0x1.b7f016p+0f, 0x1.ad123p-2f},  // shallow, x < 0, y > 0, roll
+    {0x1.0e038p-1f, 0.0f, 0x1.1afe9cp+0f, 0x1.0550ap-1f},         // shallow, x > 0, y > 0, no roll
+    {-0x1.9a9c1ep-1f, 0.0f, -0x1.5f1b1ep+0f, 0x1.7c77ap+0f},      // shallow, x < 0, y > 0, no roll
+    {0.0f, 0.0f, 0x1.d79198p-1f, -0x1.5f434ep+0f},                 // steep, x > 0, y < 0, no roll
+    {0.0f, 0.0f, -0x1.20e2cp-3f, -0x1.6d33acp-1f},                 // steep, x < 0, y < 0, no roll
+    {-0x1.56b59cp-1f, -0x1.ea7c6ap-1f, 0x1.34334p+0f, 0x1.a6a8fp-1f},   // steep, x > 0, y > 0, roll
+    {0.0f, -0x1.c5653ep+0f, -0x1.623198p-2f, 0x1.ae7bep+0f},      // steep, x < 0, y > 0, roll
+    {-0x1.2530fap-3f, -0x1.b0d044p+7f, 0x1.90be9p-1f, -0x1.6da5a8p-2f}, // shallow, x > 0, y < 0, roll
+    {-0x1.499a68p-3f, 0x1.f61306p-1f, 0x1.0bc82cp+0f, -0x1.362634p+0f}, // steep, x > 0, y < 0, roll
+    {0.0f, 0x1.066f52p+9f, -0x1.136e8cp+0f, -0x1.96622p-3f},      // shallow, x < 0, y < 0, roll
+    {0.0f, 0x1.ca6ef4p+0f, -0x1.95a16p-2f, -0x1.cab03ap+0f},      // steep, x < 0, y < 0, roll
 };
 
 // Where such a ray meets the wall, computed as every path computes it.
@@ -308,12 +309,14 @@ TEST(NodeAlpha, MatchesLibraryOnRandomArguments)
             x = static_cast<float>(-0.5 - std::fabs(turn(rng)));
             y = static_cast<float>(std::ldexp(turn(rng), -exponent(rng) / 2 - 30));
             break;
-        default:  // near the diagonals and axes, where the reduction switches
+        default: {  // near the diagonals and axes, where the reduction switches
+            constexpr double kSwitches[] = {1.0, 0.41421356, 0.19891237, 0.66817864};
             x = static_cast<float>(1.0 + std::ldexp(turn(rng), -20));
-            y = static_cast<float>((n & 8 ? 1.0 : 0.41421356) * x * (1.0 + std::ldexp(turn(rng), -22)));
+            y = static_cast<float>(kSwitches[n >> 6 & 3] * x * (1.0 + std::ldexp(turn(rng), -22)));
             if (n & 16) x = -x;
             if (n & 32) y = -y;
             break;
+        }
         }
         const float d = (n % 3 == 0) ? 0.0f : static_cast<float>(roll(rng));
         const float got = tube::detail::node_alpha(y, x, d);

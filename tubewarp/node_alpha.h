@@ -11,23 +11,25 @@ namespace tube::detail {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kQuarterPi = 0.78539816339744830962;
+constexpr double kEighthPi = 0.39269908169872415481;
+constexpr double kTanSixteenthPi = 0.19891236737965800691;
 constexpr double kTanEighthPi = 0.41421356237309504880;
+constexpr double kTanThreeSixteenthsPi = 0.66817863791929891999;
 constexpr double kAlphaPerRadian = 128.0;  // then / pi: 256 units a turn
 
 // Upper bound of |atan2_poly - libm atan2| in radians, with a wide margin.
-// The series below stops at u^27 for |u| <= tan(pi/8) (+1 ulp for the
-// reduction), so it is off by less than 0.41422^29 / 29 < 2.8e-13 before
-// rounding; about ten roundings of values below pi add under 5e-15, and the
-// library's own atan2 is within 1 ulp (4.5e-16) of the true angle. The bound
-// is a hundred times that: wide enough to trust, narrow enough that the
-// library is needed for well under one node in a thousand.
+// The series below stops at u^15 for |u| <= tan(pi/16) (+1 ulp for the
+// reduction), so it is off by less than 0.19892^17 / 17 < 7.1e-14 before
+// rounding; the reduction's own roundings, and about ten more of values
+// below pi, add under 5e-15, and the library's own atan2 is within 1 ulp
+// (4.5e-16) of the true angle. The bound is hundreds of times that: wide
+// enough to trust, narrow enough that the library is needed for well under
+// one node in a thousand.
 constexpr double kAtanBound = 5e-11;
 
 // Coefficients of the alternating series atan u = u - u^3/3 + u^5/5 - ...
-constexpr int kAtanTerms = 13;  // u^3 to u^27
-constexpr double kAtanCoef[kAtanTerms] = {
-    -1.0 / 3,  1.0 / 5,   -1.0 / 7,  1.0 / 9,   -1.0 / 11, 1.0 / 13, -1.0 / 15,
-    1.0 / 17,  -1.0 / 19, 1.0 / 21,  -1.0 / 23, 1.0 / 25,  -1.0 / 27};
+constexpr int kAtanTerms = 7;  // u^3 to u^15
+constexpr double kAtanCoef[kAtanTerms] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13, -1.0 / 15};
 
 template <class D>
 __attribute__((always_inline)) inline D splat(double c)
@@ -55,11 +57,17 @@ __attribute__((always_inline)) inline D atan2_poly(D y, D x)
     const auto steep = ay > ax;
     const D m = choose(steep, ax, ay);
     const D big = choose(steep, ay, ax);
-    // t = m / big is in (0, 1]. Above tan(pi/8), atan t = pi/4 + atan(u)
-    // with u = (t - 1) / (t + 1) = (m - big) / (m + big): one division either
-    // way. The sum and difference of two floats this close are exact.
-    const auto high = m > big * splat<D>(kTanEighthPi);
-    const D u = choose(high, m - big, m) / choose(high, m + big, big);
+    // t = m / big is in (0, 1], and atan t = c + atan u with k = tan c and
+    // u = (t - k) / (1 + t k) = (m - k big) / (big + k m): c = 0 up to
+    // tan(pi/16), pi/8 up to tan(3 pi/16), pi/4 above, so that |u| <=
+    // tan(pi/16) and the series is half as long as for |u| <= tan(pi/8).
+    // One division in every case. With k = 1 the sum and difference of two
+    // floats this close are exact; with tan(pi/8) rounded, atan(k) is pi/8
+    // within 1e-16, and the products' roundings move u by less than 4e-16.
+    const auto mid = m > big * splat<D>(kTanSixteenthPi);
+    const auto high = m > big * splat<D>(kTanThreeSixteenthsPi);
+    const D k = choose(mid, splat<D>(kTanEighthPi), zero);  // 0 * big is 0: m and big as they are
+    const D u = choose(high, m - big, m - k * big) / choose(high, m + big, big + k * m);
     // The series in u^2 as two half-length chains in u^4 that overlap: the
     // coefficients of even index, and those of odd index times u^2.
     const D u2 = u * u;
@@ -74,7 +82,7 @@ __attribute__((always_inline)) inline D atan2_poly(D y, D x)
     even = even * u4 + splat<D>(kAtanCoef[0]);
     const D s = even + u2 * odd;
     D a = u + u * (u2 * s);
-    a = choose(high, a + splat<D>(kQuarterPi), a);
+    a = a + choose(high, splat<D>(kQuarterPi), choose(mid, splat<D>(kEighthPi), zero));
     a = choose(steep, splat<D>(kHalfPi) - a, a);
     a = choose(x < zero, splat<D>(kPi) - a, a);
     return choose(y < zero, -a, a);
