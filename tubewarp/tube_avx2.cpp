@@ -190,7 +190,7 @@ void do_precalc_avx2(float Xd, float Z, float dalpha, float cx, float cy, float 
 {
     const ray_start rays = start_rays(Xd, cx, cy, cz, vx1, vy1, vz1);
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    node_directions<3>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
     cast_rays(xs, ys, zs, Xd, Z, dalpha, rays.prec3);
 }
 

@@ -175,7 +175,7 @@ void do_precalc_avx512(float Xd, float Z, float dalpha, float cx, float cy, floa
     const float prec3 = rays.prec3;
 
     alignas(32) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    node_directions<3>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
     // Three passes over the nodes: the hit points and depths, the arc
     // tangents, the angles. Each is short enough for the CPU to overlap many

@@ -86,17 +86,15 @@ inline direction row_direction(const ray_start& r, int j, float vx2, float vy2, 
     return {k * vx2 * kRowScale + r.bx, k * vy2 * kRowScale + r.by, k * vz2 * kRowScale + r.bz};
 }
 
-// Every node's direction, into one list of the grid's nodes, row after row,
-// and the padding up to padded nodes, which only fills the last group of
-// rays. The directions along a row are repeated sums; where the CPU gains by
-// it, a few rows go together to keep the adder busy while each sum waits for
-// the one before.
+// The directions of the nodes of rows first to end - 1, into one list of the
+// grid's nodes, row after row. The directions along a row are repeated sums;
+// where the CPU gains by it, a few rows go together to keep the adder busy
+// while each sum waits for the one before.
 template <int rows_together>
-inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2, int padded, float* xs,
-                            float* ys, float* zs)
+inline void node_rows(const ray_start& r, float vx2, float vy2, float vz2, int first, int end, float* xs,
+                      float* ys, float* zs)
 {
-    static_assert(kGrid % rows_together == 0, "whole groups of rows");
-    for (int j0 = 0; j0 < kGrid; j0 += rows_together) {
+    for (int j0 = first; j0 < end; j0 += rows_together) {
         float x[rows_together], y[rows_together], z[rows_together];
         for (int k = 0; k < rows_together; ++k) {
             const direction d = row_direction(r, j0 + k, vx2, vy2, vz2);
@@ -115,6 +113,12 @@ inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2,
             }
         }
     }
+}
+
+// The padding after the grid's nodes up to padded nodes, which only fills
+// the last group of rays.
+inline void node_padding(int padded, float* xs, float* ys, float* zs)
+{
     for (int n = kGrid * kGrid; n < padded; ++n) {
         xs[n] = 1.0f;
         ys[n] = 1.0f;

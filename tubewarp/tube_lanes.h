@@ -11,6 +11,7 @@
 #include "tube_kernels.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cstdint>
 
@@ -66,6 +67,73 @@ inline typename L::ints texel_index_lifted(typename L::ints a_lifted, typename L
 {
     return L::bits_or(L::bits_and(L::template shift_right<kZedeShift + kZedeLift>(z_lifted), L::iset1(kRowMask)),
                       L::template shift_right_unsigned<kAlphaShift + kAlphaLift>(a_lifted));
+}
+
+// Every node's direction, as node_rows gives it, into one list of the grid's
+// nodes and its padding. Four rows go in the lanes of a vector, each lane
+// adding as node_rows does; four columns of them at a time are turned into
+// four pieces of rows, one store for four nodes where node_rows stores each,
+// which bounded it. The rows left over go through node_rows.
+inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2, int padded, float* xs, float* ys,
+                            float* zs)
+{
+    constexpr int kRows = 4;
+    constexpr int kRowsInLanes = kGrid / kRows * kRows;
+    constexpr int kColumnsInBlocks = kGrid / kRows * kRows;
+    const __m128 sx = _mm_set1_ps(r.sx);
+    const __m128 sy = _mm_set1_ps(r.sy);
+    const __m128 sz = _mm_set1_ps(r.sz);
+    for (int j0 = 0; j0 < kRowsInLanes; j0 += kRows) {
+        alignas(16) float x0[kRows], y0[kRows], z0[kRows];
+        for (int k = 0; k < kRows; ++k) {
+            const direction d = row_direction(r, j0 + k, vx2, vy2, vz2);
+            x0[k] = d.x;
+            y0[k] = d.y;
+            z0[k] = d.z;
+        }
+        __m128 x = _mm_load_ps(x0);
+        __m128 y = _mm_load_ps(y0);
+        __m128 z = _mm_load_ps(z0);
+        float* const row_x = xs + kGrid * j0;
+        float* const row_y = ys + kGrid * j0;
+        float* const row_z = zs + kGrid * j0;
+        for (int i = 0; i < kColumnsInBlocks; i += kRows) {
+            __m128 cx[kRows], cy[kRows], cz[kRows];
+            for (int c = 0; c < kRows; ++c) {
+                x = _mm_add_ps(x, sx);
+                y = _mm_add_ps(y, sy);
+                z = _mm_add_ps(z, sz);
+                cx[c] = x;
+                cy[c] = y;
+                cz[c] = z;
+            }
+            // Columns in, rows out.
+            _MM_TRANSPOSE4_PS(cx[0], cx[1], cx[2], cx[3]);
+            _MM_TRANSPOSE4_PS(cy[0], cy[1], cy[2], cy[3]);
+            _MM_TRANSPOSE4_PS(cz[0], cz[1], cz[2], cz[3]);
+            for (int k = 0; k < kRows; ++k) {
+                _mm_storeu_ps(row_x + kGrid * k + i, cx[k]);
+                _mm_storeu_ps(row_y + kGrid * k + i, cy[k]);
+                _mm_storeu_ps(row_z + kGrid * k + i, cz[k]);
+            }
+        }
+        for (int i = kColumnsInBlocks; i < kGrid; ++i) {
+            x = _mm_add_ps(x, sx);
+            y = _mm_add_ps(y, sy);
+            z = _mm_add_ps(z, sz);
+            alignas(16) float lx[kRows], ly[kRows], lz[kRows];
+            _mm_store_ps(lx, x);
+            _mm_store_ps(ly, y);
+            _mm_store_ps(lz, z);
+            for (int k = 0; k < kRows; ++k) {
+                row_x[kGrid * k + i] = lx[k];
+                row_y[kGrid * k + i] = ly[k];
+                row_z[kGrid * k + i] = lz[k];
+            }
+        }
+    }
+    node_rows<1>(r, vx2, vy2, vz2, kRowsInLanes, kGrid, xs, ys, zs);
+    node_padding(padded, xs, ys, zs);
 }
 
 // The fixed-point edges of the blocks i0 onward of block row j, a block to a

@@ -100,7 +100,7 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
     const float prec3 = rays.prec3;
 
     alignas(16) float xs[kNodesPadded], ys[kNodesPadded], zs[kNodesPadded];
-    node_directions<3>(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
+    node_directions(rays, vx2, vy2, vz2, kNodesPadded, xs, ys, zs);
 
     // Two passes over the nodes: the hit points and depths, then the
     // angles. Each is short enough for the CPU to overlap many rays, which
