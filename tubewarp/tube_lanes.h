@@ -192,10 +192,14 @@ inline void store_quads(uint64_t* out, typename L::ints x0, typename L::ints x1,
 template <int h>
 inline __m128i insert_quad(__m128i line, const word* texels, uint64_t quad)
 {
-    line = _mm_insert_epi16(line, texels[quad & 0xFFFF], 4 * h);
-    line = _mm_insert_epi16(line, texels[static_cast<uint32_t>(quad) >> 16], 4 * h + 1);
-    line = _mm_insert_epi16(line, texels[quad >> 32 & 0xFFFF], 4 * h + 2);
-    return _mm_insert_epi16(line, texels[quad >> 48], 4 * h + 3);
+    // Split into 32-bit halves first: each index is then one operation on a
+    // 32-bit word, where WebAssembly took 64-bit shifts and wraps for it.
+    const auto low = static_cast<uint32_t>(quad);
+    const auto high = static_cast<uint32_t>(quad >> 32);
+    line = _mm_insert_epi16(line, texels[low & 0xFFFF], 4 * h);
+    line = _mm_insert_epi16(line, texels[low >> 16], 4 * h + 1);
+    line = _mm_insert_epi16(line, texels[high & 0xFFFF], 4 * h + 2);
+    return _mm_insert_epi16(line, texels[high >> 16], 4 * h + 3);
 }
 
 // Where one group of L::lanes blocks of a block row has got to, line by
