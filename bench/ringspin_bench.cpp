@@ -32,6 +32,12 @@ constexpr size_t kSurfacePitch = 1280 + 64;  // a surface line with some slack, 
 alignas(64) uint32_t frame[kPixels];
 alignas(64) uint32_t reference_frame[kPixels];  // the plain engine's own, when both run in turn
 alignas(64) uint8_t surface[kSurfacePitch * kBufferHeight];
+// What the floor writes when it runs between frames: memory of its own. The
+// frame streams its lines out of the cache into the surface, and a floor
+// copied there next would time the fetch of every line back from memory,
+// not the floor that it times in a loop of its own.
+alignas(64) uint32_t floor_frame[kPixels / 2];
+alignas(64) uint32_t floor_surface[kPixels / 2];
 
 size_t line_bytes(int bytes) { return size_t(kBufferWidth) * bytes; }
 
@@ -203,8 +209,8 @@ void BM_FrameVersusReference(benchmark::State& state)
         copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
-        std::memset(reference_frame, 0, half);
-        std::memcpy(surface, reference_frame, half);
+        std::memset(floor_frame, 0, half);
+        std::memcpy(floor_surface, floor_frame, half);
         benchmark::ClobberMemory();
         const auto t3 = clock_type::now();
         plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();

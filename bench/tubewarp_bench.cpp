@@ -30,6 +30,11 @@ constexpr size_t kPictureBytes = size_t{kScreenSide} * kScreenSide * sizeof(word
 
 std::vector<word> surface(kSurfaceWords);
 std::vector<word> texels(kTexels);
+// What the floor writes when it runs between frames: memory of its own. The
+// frame streams the surface out of the cache, and a floor written there
+// next would time the fetch of every line back from memory, not the floor
+// that it times in a loop of its own.
+std::vector<uint8_t> floor_bytes(kPictureBytes);
 
 void set_up()
 {
@@ -256,7 +261,7 @@ void BM_FrameVersusReference(benchmark::State& state)
         refresh();
         benchmark::ClobberMemory();
         const auto t2 = clock::now();
-        std::memset(buffer + kScreenSide * sizeof(word), value++, kPictureBytes);
+        std::memset(floor_bytes.data(), value++, kPictureBytes);
         benchmark::ClobberMemory();
         const auto t3 = clock::now();
         ref_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
