@@ -29,8 +29,17 @@ struct sse2_lanes {
     static floats add(floats a, floats b) { return _mm_add_ps(a, b); }
     static floats divide(floats a, floats b) { return _mm_div_ps(a, b); }
     static floats fset1(float v) { return _mm_set1_ps(v); }
+#if defined(__wasm_simd128__)
+    // SSE2's minimum and maximum (a < b ? a : b, a > b ? a : b) are
+    // WebAssembly's pseudo-minimum and pseudo-maximum with the arguments
+    // swapped, one instruction each; the library's SSE2 forms compare and
+    // select.
+    static floats min(floats a, floats b) { return wasm_f32x4_pmin(b, a); }
+    static floats max(floats a, floats b) { return wasm_f32x4_pmax(b, a); }
+#else
     static floats min(floats a, floats b) { return _mm_min_ps(a, b); }
     static floats max(floats a, floats b) { return _mm_max_ps(a, b); }
+#endif
     static ints greater(ints a, ints b) { return _mm_cmpgt_epi32(a, b); }
     static ints equal(ints a, ints b) { return _mm_cmpeq_epi32(a, b); }
 #if defined(__wasm_simd128__)

@@ -9,6 +9,9 @@
 #include "tube_lanes.h"
 
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstdint>
 
@@ -76,6 +79,11 @@ struct sse2_lanes {
     static mask at_most(floats v, float limit) { return _mm_cmple_ps(v, _mm_set1_ps(limit)); }
     static mask either(mask a, mask b) { return _mm_or_ps(a, b); }
     static ints keep_where(mask m, ints v) { return _mm_and_si128(_mm_castps_si128(m), v); }
+#if defined(__wasm_simd128__)
+    // WebAssembly has the select that SSE2 lacks.
+    static floats select(mask m, floats yes, floats no) { return wasm_v128_bitselect(yes, no, m); }
+    static ints select(mask m, ints yes, ints no) { return wasm_v128_bitselect(yes, no, m); }
+#else
     static floats select(mask m, floats yes, floats no)
     {
         return _mm_or_ps(_mm_and_ps(m, yes), _mm_andnot_ps(m, no));
@@ -84,6 +92,7 @@ struct sse2_lanes {
     {
         return bits_or(_mm_and_si128(_mm_castps_si128(m), yes), _mm_andnot_si128(_mm_castps_si128(m), no));
     }
+#endif
     static ints to_fixed(floats v) { return to_fixed_split<sse2_lanes>(v); }
     static constexpr int lanes = 4;
     static ints spread(ints v) { return v; }  // blocks in order
