@@ -212,19 +212,21 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
     V window[kWindowVectors];
     for (int w = 0; w < kWindowVectors; ++w)
         window[w] = load_lanes<V>(s + 1 - kWindow + kLanes * w);
+    // The window's first entry, kept apart: read out of the window where the
+    // loop begins, GCC kept the whole vector in memory.
+    int32_t first = window[0][0];
     for (int n = 1; n < count; ++n) {
         const int32_t entry = s[n];
-        const int32_t first = window[0][0];
         if (entry < first) {
-            // It goes before the whole window. Only these moves count against
-            // the budget: a step of the window costs the same however far.
-            for (int w = 0; w < kWindowVectors; ++w)
-                store_lanes(s + n - kWindow + kLanes * w, window[w]);
-            budget -= insert_back(s, n);
+            // It goes before the whole window, which then moves on as it is:
+            // each of its entries goes one place on, as the window does. The
+            // entry goes back among the positions before the window, in
+            // memory. Only these moves count against the budget: a step of
+            // the window costs the same however far.
+            s[n - kWindow] = entry;
+            budget -= insert_back(s, n - kWindow);
             if (budget < 0)
                 return -1;
-            for (int w = 0; w < kWindowVectors; ++w)
-                window[w] = load_lanes<V>(s + n + 1 - kWindow + kLanes * w);
             continue;
         }
         // Position n - kWindow leaves the window as it was: nothing larger
@@ -243,6 +245,7 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
             const V smaller = own < v ? own : v;
             window[w] = window[w] > smaller ? window[w] : smaller;
         }
+        first = window[0][0];
     }
     for (int w = 0; w < kWindowVectors; ++w)
         store_lanes(s + count - kWindow + kLanes * w, window[w]);
