@@ -54,19 +54,6 @@ inline two_groups choose(two_masks m, two_groups yes, two_groups no)
     return {_mm256_blendv_pd(no.first, yes.first, m.first), _mm256_blendv_pd(no.second, yes.second, m.second)};
 }
 
-// Stores the lanes of group g that hold grid nodes: the last group holds
-// only the grid's last node, and the grid ends there.
-inline void store_nodes(float* out, int group, __m128 v)
-{
-    const int count = kNodes - kRayLanes * group;
-    if (count >= kRayLanes) {
-        _mm_storeu_ps(out, v);
-        return;
-    }
-    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-    _mm_maskstore_ps(out, _mm_cmpgt_epi32(_mm_set1_epi32(count), lane), v);
-}
-
 // Three passes over the nodes: the hit points and depths, the arc tangents,
 // the angles. Each is short enough for the CPU to overlap many rays, which
 // one long chain of dependent operations per ray (square root, division,

@@ -69,6 +69,21 @@ inline typename L::ints texel_index_lifted(typename L::ints a_lifted, typename L
                       L::template shift_right_unsigned<kAlphaShift + kAlphaLift>(a_lifted));
 }
 
+// Stores the lanes of group g of four rays that hold grid nodes: the last
+// group holds only the grid's last node, and the grid ends there.
+inline void store_nodes(float* out, int group, __m128 v)
+{
+    const int count = kGrid * kGrid - 4 * group;
+    if (count >= 4) {
+        _mm_storeu_ps(out, v);
+        return;
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    for (int l = 0; l < count; ++l)
+        out[l] = lanes[l];
+}
+
 // Every node's direction, as node_rows gives it, into one list of the grid's
 // nodes and its padding. Four rows go in the lanes of a vector, each lane
 // adding as node_rows does; four columns of them at a time are turned into

@@ -118,7 +118,6 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
     float* const zede_out = &zede[0][0];
     float* const hit_xs = xs;  // each pass reads a node before it writes it
     float* const hit_ys = ys;
-    alignas(16) float depths[kNodesPadded];
     int axis_ok[kRayGroups];
     const __m128 vXd = _mm_set1_ps(Xd);
     const __m128 vZ = _mm_set1_ps(Z);
@@ -151,7 +150,7 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
         axis_ok[g] = ok;
         _mm_store_ps(hit_ys + n0, _mm_mul_ps(t, y));
         _mm_store_ps(hit_xs + n0, _mm_add_ps(_mm_mul_ps(t, x), vXd));
-        _mm_store_ps(depths + n0, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
+        store_nodes(zede_out + n0, g, _mm_add_ps(vZ, _mm_mul_ps(_mm_mul_ps(t, _mm_set1_ps(kZedePerRadius)), z)));
     }
 
     const __m128d vdalpha = _mm_set1_pd(dalpha);
@@ -164,14 +163,8 @@ void do_precalc_sse2(float Xd, float Z, float dalpha, float cx, float cy, float 
         const __m128 lo1 = alpha_pair(_mm_cvtps_pd(_mm_movehl_ps(hit_y, hit_y)),
                                       _mm_cvtps_pd(_mm_movehl_ps(hit_x, hit_x)), vdalpha, sure1);
         const int sure = sure0 | sure1 << 2;
-        alignas(16) float al[kLanes];
-        _mm_store_ps(al, _mm_movelh_ps(lo0, lo1));
-        // The last group holds only the grid's last node.
+        store_nodes(alpha_out + n0, g, _mm_movelh_ps(lo0, lo1));
         const int count = n0 + kLanes <= kNodes ? kLanes : kNodes - n0;
-        for (int l = 0; l < count; ++l) {
-            alpha_out[n0 + l] = al[l];
-            zede_out[n0 + l] = depths[n0 + l];
-        }
         if ((axis_ok[g] & sure) != 0xF)
             settle_lanes(count, axis_ok[g], sure, hit_ys + n0, hit_xs + n0, dalpha, alpha_out + n0, zede_out + n0);
     }
