@@ -87,30 +87,19 @@ inline direction row_direction(const ray_start& r, int j, float vx2, float vy2, 
 }
 
 // The directions of the nodes of rows first to end - 1, into one list of the
-// grid's nodes, row after row. The directions along a row are repeated sums;
-// where the CPU gains by it, a few rows go together to keep the adder busy
-// while each sum waits for the one before.
-template <int rows_together>
+// grid's nodes, row after row: the directions along a row are repeated sums.
 inline void node_rows(const ray_start& r, float vx2, float vy2, float vz2, int first, int end, float* xs,
                       float* ys, float* zs)
 {
-    for (int j0 = first; j0 < end; j0 += rows_together) {
-        float x[rows_together], y[rows_together], z[rows_together];
-        for (int k = 0; k < rows_together; ++k) {
-            const direction d = row_direction(r, j0 + k, vx2, vy2, vz2);
-            x[k] = d.x;
-            y[k] = d.y;
-            z[k] = d.z;
-        }
+    for (int j = first; j < end; ++j) {
+        direction d = row_direction(r, j, vx2, vy2, vz2);
         for (int i = 0; i < kGrid; ++i) {
-            for (int k = 0; k < rows_together; ++k) {
-                x[k] += r.sx;
-                y[k] += r.sy;
-                z[k] += r.sz;
-                xs[kGrid * (j0 + k) + i] = x[k];
-                ys[kGrid * (j0 + k) + i] = y[k];
-                zs[kGrid * (j0 + k) + i] = z[k];
-            }
+            d.x += r.sx;
+            d.y += r.sy;
+            d.z += r.sz;
+            xs[kGrid * j + i] = d.x;
+            ys[kGrid * j + i] = d.y;
+            zs[kGrid * j + i] = d.z;
         }
     }
 }

@@ -147,7 +147,7 @@ inline void node_directions(const ray_start& r, float vx2, float vy2, float vz2,
             }
         }
     }
-    node_rows<1>(r, vx2, vy2, vz2, kRowsInLanes, kGrid, xs, ys, zs);
+    node_rows(r, vx2, vy2, vz2, kRowsInLanes, kGrid, xs, ys, zs);
     node_padding(padded, xs, ys, zs);
 }
 
