@@ -51,6 +51,15 @@ void copy_even_lines(const uint32_t* from, int bytes)
                     line_bytes(bytes));
 }
 
+buffer_region shown = kWholeBuffer;  // where the surface's even lines may not be zero
+
+// The frame's even lines onto the surface, as the demo's loop puts them.
+void copy_to_surface(int bytes)
+{
+    copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region(), shown);
+    shown = drawn_region();
+}
+
 void start_fast(int bytes)
 {
     buffer = reinterpret_cast<uint8_t*>(frame);
@@ -74,7 +83,7 @@ void BM_Frame(benchmark::State& state)
         if (n++ % kFrameCycle == 0)
             reset_angles();
         refresh();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
+        copy_to_surface(bytes);
         benchmark::ClobberMemory();
     }
     state.SetLabel(cpu_path_name(current_cpu_path()));
@@ -165,7 +174,7 @@ void BM_StageClearAndCopy(benchmark::State& state)
             reset_angles();
         refresh();
         const auto start = clock_type::now();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
+        copy_to_surface(bytes);
         benchmark::ClobberMemory();
         set_stage_time(state, start);
     }
@@ -206,7 +215,7 @@ void BM_FrameVersusReference(benchmark::State& state)
         benchmark::ClobberMemory();
         const auto t1 = clock_type::now();
         refresh();
-        copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
+        copy_to_surface(bytes);
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
         std::memset(floor_frame, 0, half);
@@ -241,7 +250,7 @@ void frame_versus_floor_batches(benchmark::State& state)
             best, kFrameCycle,
             [&] {
                 refresh();
-                copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region());
+                copy_to_surface(bytes);
                 benchmark::ClobberMemory();
             },
             [&] {

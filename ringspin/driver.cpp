@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -113,18 +114,30 @@ bool load_picture(const std::string& path, const SDL_PixelFormat* format, int fa
 }
 
 namespace {
-// Frame line y, line_bytes long, onto the screen at scale n.
-void put_line(uint8_t* pixels, size_t pitch, int y, const uint8_t* line, size_t line_bytes, int n)
+// Columns x0 to x1 - 1 of frame line y, whose pixels are bytes_per_pixel
+// wide, onto the screen at scale n.
+void put_columns(uint8_t* pixels, size_t pitch, int y, const uint8_t* line, int bytes_per_pixel, int x0,
+                 int x1, int n)
 {
-    const int bytes_per_pixel = static_cast<int>(line_bytes / kBufferWidth);
-    zoom_line(pixels + size_t(y) * n * pitch, pitch, line, kBufferWidth, bytes_per_pixel, n);
+    const size_t skip = size_t(x0) * bytes_per_pixel;
+    zoom_line(pixels + size_t(y) * n * pitch + skip * n, pitch, line + skip, x1 - x0, bytes_per_pixel, n);
+}
+
+// The box around two regions, its columns widened to whole blocks of 8
+// pixels: the copy's stores then start and end on 16-byte boundaries
+// wherever the screen's lines do.
+buffer_region box_around(buffer_region a, buffer_region b)
+{
+    const int x1 = (std::max(a.x1, b.x1) + 7) & ~7;
+    return {std::min(a.x0, b.x0) & ~7, std::min(x1, kBufferWidth), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
 }
 }  // namespace
 
 void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size_t line_bytes, int n)
 {
+    const int bytes_per_pixel = static_cast<int>(line_bytes / kBufferWidth);
     for (int y = 1; y < kBufferHeight; y += 2)
-        put_line(pixels, pitch, y, data + (y / 2) * line_bytes, line_bytes, n);
+        put_columns(pixels, pitch, y, data + (y / 2) * line_bytes, bytes_per_pixel, 0, kBufferWidth, n);
     end_lines();
 }
 
@@ -136,20 +149,17 @@ void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn)
 }
 
 void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes, int n,
-                               buffer_region drawn)
+                               buffer_region drawn, buffer_region shown)
 {
-    const size_t pixel_bytes = line_bytes / kBufferWidth;
-    for (int y = 0; y < kBufferHeight; y += 2) {
+    const int bytes_per_pixel = static_cast<int>(line_bytes / kBufferWidth);
+    // Outside both regions the screen holds zeros already and the frame
+    // has nothing else: those pixels are left as they are.
+    const buffer_region copied = box_around(drawn, shown);
+    for (int y = copied.y0 + copied.y0 % 2; y < copied.y1; y += 2) {
         uint8_t* const line = frame + y * line_bytes;
-        if (y < drawn.y0 || y >= drawn.y1) {
-            // Zero is zero at any scale: the n screen lines, n times as long.
-            for (int k = 0; k < n; ++k)
-                zero_line(pixels + (size_t(y) * n + k) * pitch, line_bytes * n);
-            continue;
-        }
-        // The whole line in one copy, which costs less than three pieces.
-        put_line(pixels, pitch, y, line, line_bytes, n);
-        std::memset(line + drawn.x0 * pixel_bytes, 0, (drawn.x1 - drawn.x0) * pixel_bytes);
+        put_columns(pixels, pitch, y, line, bytes_per_pixel, copied.x0, copied.x1, n);
+        if (y >= drawn.y0 && y < drawn.y1)
+            std::memset(line + drawn.x0 * bytes_per_pixel, 0, size_t(drawn.x1 - drawn.x0) * bytes_per_pixel);
     }
     end_lines();
 }

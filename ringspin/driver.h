@@ -65,7 +65,10 @@ void copy_picture_lines(uint8_t* pixels, size_t pitch, const uint8_t* data, size
 void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn = kWholeBuffer);
 // Buffer line n goes to screen line n, for the even n only (0, 2, ..., 198),
 // and is then cleared for the next frame, while it is still in the cache.
-// Outside drawn the frame's even lines must be zero: there nothing is read
-// or cleared, and the screen takes zeros.
+// Outside drawn the frame's even lines must be zero, and outside shown the
+// screen's (the region of the frame copied last, or the whole buffer when
+// the screen may hold anything): where both are zero nothing is read or
+// stored, and the screen keeps its zeros.
 void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes,
-                               int n = 1, buffer_region drawn = kWholeBuffer);
+                               int n = 1, buffer_region drawn = kWholeBuffer,
+                               buffer_region shown = kWholeBuffer);

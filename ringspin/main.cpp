@@ -79,13 +79,18 @@ int main(int argc, char** argv)
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     const size_t pitch = screen->pitch;
     // Every frame is drawn on cleared even lines: the buffer starts zeroed,
-    // and each frame's lines are cleared as they are copied out.
+    // and each frame's lines are cleared as they are copied out. Nothing but
+    // the copy writes the screen's even lines, so after a copy they are zero
+    // outside the region it drew, and the next copy leaves those pixels
+    // alone. Before the first they may hold anything.
+    buffer_region shown = kWholeBuffer;
     while (event_x()) {
         torus::refresh();
         next_fps();
         if (SDL_LockSurface(screen) == 0) {
             copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale,
-                                      torus::drawn_region());
+                                      torus::drawn_region(), shown);
+            shown = torus::drawn_region();
             SDL_UnlockSurface(screen);
         } else {
             clear_even_lines(buffer, line_bytes, torus::drawn_region());

@@ -178,16 +178,27 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
     }
 }
 
-// A frame whose even lines are zero outside a region reaches the screen,
-// at every scale, as the copy of the whole frame puts it there, and comes
-// out cleared; the clear alone empties it too. The region's copy is stored
+// Frames whose even lines are zero outside a region reach the screen, at
+// every scale, as the copy of each whole frame puts them there, and come out
+// cleared; the clear alone empties them too. The first frame's copy is told
+// nothing of the screen; the second's that the screen is zero outside the
+// first's region, which it may then leave as it is. The copies are stored
 // past the cache or through it, on a screen at any alignment; the whole
-// frame's the plain way.
+// frames' the plain way.
 TEST(Interlace, RegionCopiesAsTheWholeFrame)
 {
-    const buffer_region regions[] = {
-        {10, 20, 4, 9}, {100, 200, 51, 60}, {0, kBufferWidth, 0, kBufferHeight}, {0, 1, 199, 200},
-        {319, 320, 0, 1}, {5, 5, 7, 7},
+    struct Frames {
+        buffer_region first, second;
+    } frames[] = {
+        {{10, 20, 4, 9}, {100, 200, 51, 60}},                   // apart
+        {{100, 200, 51, 60}, {10, 20, 4, 9}},
+        {{60, 250, 3, 190}, {90, 171, 40, 120}},                // the second inside the first
+        {{90, 171, 41, 120}, {60, 250, 3, 190}},                // and the other way round
+        {{71, 230, 10, 181}, {79, 237, 14, 187}},               // moved a little
+        {{0, kBufferWidth, 0, kBufferHeight}, {0, 1, 199, 200}},
+        {{0, 1, 199, 200}, {319, 320, 0, 1}},
+        {{300, 320, 0, 3}, {5, 5, 7, 7}},                       // nothing drawn
+        {{5, 5, 7, 7}, {1, 9, 2, 17}},
     };
     struct Store {
         zoom_store how;
@@ -196,38 +207,44 @@ TEST(Interlace, RegionCopiesAsTheWholeFrame)
     for (const Store& st : stores) {
         for (int factor : {2, 4}) {
             for (int n : {1, 2}) {
-                for (const buffer_region& r : regions) {
+                for (const Frames& f : frames) {
                     const size_t line = size_t{kBufferWidth} * factor;
                     const size_t pitch = line * n + 32;
-                    std::vector<uint8_t> frame(line * kBufferHeight, 0);
-                    for (int y = r.y0; y < r.y1; ++y)
-                        for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
-                            frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
-                    std::vector<uint8_t> whole_frame = frame;
                     const size_t screen_bytes = pitch * kBufferHeight * n;
                     std::vector<uint8_t> storage(screen_bytes + 32, 0xEE);
                     const size_t past = reinterpret_cast<uintptr_t>(storage.data()) % 16;
                     uint8_t* const screen = storage.data() + (16 - past) % 16 + st.skew;
                     std::vector<uint8_t> whole_screen(screen_bytes, 0xEE);
+                    std::vector<uint8_t> frame(line * kBufferHeight, 0);
+                    const auto paint = [&](buffer_region r, int mark) {
+                        for (int y = r.y0; y < r.y1; ++y)
+                            for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
+                                frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y + mark));
+                    };
+                    buffer_region shown = kWholeBuffer;
+                    int mark = 0;
+                    for (const buffer_region& r : {f.first, f.second}) {
+                        paint(r, ++mark);
+                        std::vector<uint8_t> whole_frame = frame;
+                        set_zoom_store(st.how);
+                        copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r, shown);
+                        set_zoom_store(zoom_store::cached);
+                        copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
+                        set_zoom_store(zoom_store::streamed);
+                        shown = r;
+                        const std::string where =
+                            std::to_string(factor * 8) + " bits, scale " + std::to_string(n) + ", frame " +
+                            std::to_string(mark) + ", columns " + std::to_string(r.x0) + " to " +
+                            std::to_string(r.x1) + ", lines " + std::to_string(r.y0) + " to " +
+                            std::to_string(r.y1) + (st.how == zoom_store::streamed ? ", streamed" : ", cached") +
+                            ", skew " + std::to_string(st.skew);
+                        EXPECT_TRUE(std::equal(whole_screen.begin(), whole_screen.end(), screen)) << where;
+                        EXPECT_TRUE(frame == whole_frame) << where;
 
-                    set_zoom_store(st.how);
-                    copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r);
-                    set_zoom_store(zoom_store::cached);
-                    copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
-                    set_zoom_store(zoom_store::streamed);
-                    const std::string where = std::to_string(factor * 8) + " bits, scale " + std::to_string(n) +
-                                              ", columns " + std::to_string(r.x0) + " to " + std::to_string(r.x1) +
-                                              ", lines " + std::to_string(r.y0) + " to " + std::to_string(r.y1) +
-                                              (st.how == zoom_store::streamed ? ", streamed" : ", cached") +
-                                              ", skew " + std::to_string(st.skew);
-                    EXPECT_TRUE(std::equal(whole_screen.begin(), whole_screen.end(), screen)) << where;
-                    EXPECT_TRUE(frame == whole_frame) << where;
-
-                    for (int y = r.y0; y < r.y1; ++y)
-                        for (size_t x = size_t(r.x0) * factor; x < size_t(r.x1) * factor; ++x)
-                            frame[y * line + x] = static_cast<uint8_t>(0x80 | (x + y));
-                    clear_even_lines(frame.data(), line, r);
-                    EXPECT_TRUE(frame == whole_frame) << where << ", the clear alone";
+                        paint(r, mark);
+                        clear_even_lines(frame.data(), line, r);
+                        EXPECT_TRUE(frame == whole_frame) << where << ", the clear alone";
+                    }
                 }
             }
         }
