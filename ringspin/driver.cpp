@@ -123,13 +123,15 @@ void put_columns(uint8_t* pixels, size_t pitch, int y, const uint8_t* line, int 
     zoom_line(pixels + size_t(y) * n * pitch + skip * n, pitch, line + skip, x1 - x0, bytes_per_pixel, n);
 }
 
-// The box around two regions, its columns widened to whole blocks of 8
-// pixels: the copy's stores then start and end on 16-byte boundaries
-// wherever the screen's lines do.
-buffer_region box_around(buffer_region a, buffer_region b)
+// The box around two regions, its columns widened to whole blocks of
+// 64 bytes: the copy then stores whole cache lines wherever the screen's
+// lines start on one.
+buffer_region box_around(buffer_region a, buffer_region b, int bytes_per_pixel)
 {
-    const int x1 = (std::max(a.x1, b.x1) + 7) & ~7;
-    return {std::min(a.x0, b.x0) & ~7, std::min(x1, kBufferWidth), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+    const int block = 64 / bytes_per_pixel;
+    const int x1 = (std::max(a.x1, b.x1) + block - 1) / block * block;
+    return {std::min(a.x0, b.x0) / block * block, std::min(x1, kBufferWidth), std::min(a.y0, b.y0),
+            std::max(a.y1, b.y1)};
 }
 }  // namespace
 
@@ -154,7 +156,7 @@ void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, si
     const int bytes_per_pixel = static_cast<int>(line_bytes / kBufferWidth);
     // Outside both regions the screen holds zeros already and the frame
     // has nothing else: those pixels are left as they are.
-    const buffer_region copied = box_around(drawn, shown);
+    const buffer_region copied = box_around(drawn, shown, bytes_per_pixel);
     for (int y = copied.y0 + copied.y0 % 2; y < copied.y1; y += 2) {
         uint8_t* const line = frame + y * line_bytes;
         put_columns(pixels, pitch, y, line, bytes_per_pixel, copied.x0, copied.x1, n);

@@ -194,7 +194,7 @@ TEST(Interlace, RegionCopiesAsTheWholeFrame)
         {{100, 200, 51, 60}, {10, 20, 4, 9}},
         {{60, 250, 3, 190}, {90, 171, 40, 120}},                // the second inside the first
         {{90, 171, 41, 120}, {60, 250, 3, 190}},                // and the other way round
-        {{71, 230, 10, 181}, {79, 237, 14, 187}},               // moved a little
+        {{95, 230, 10, 181}, {103, 237, 14, 187}},              // moved a little
         {{0, kBufferWidth, 0, kBufferHeight}, {0, 1, 199, 200}},
         {{0, 1, 199, 200}, {319, 320, 0, 1}},
         {{300, 320, 0, 3}, {5, 5, 7, 7}},                       // nothing drawn
