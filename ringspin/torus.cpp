@@ -372,6 +372,23 @@ RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
 
 // Returns whether it projected every vertex as well (no coordinate beyond
 // the int range).
+// Four points from their coordinates in columns: twelve floats in three
+// stores, where four points one by one were twelve single ones.
+RT_TARGET_AVX2 void store_points(point3d* to, __m128 x, __m128 y, __m128 z)
+{
+    static_assert(sizeof(point3d) == 3 * sizeof(float), "a point is three floats");
+    const __m128 xy_low = _mm_unpacklo_ps(x, y);   // x0 y0 x1 y1
+    const __m128 xy_high = _mm_unpackhi_ps(x, y);  // x2 y2 x3 y3
+    const __m128 zx_low = _mm_unpacklo_ps(z, x);   // z0 x0 z1 x1
+    const __m128 zx_high = _mm_unpackhi_ps(z, x);  // z2 x2 z3 x3
+    const __m128 yz_low = _mm_unpacklo_ps(y, z);   // y0 z0 y1 z1
+    const __m128 yz_high = _mm_unpackhi_ps(y, z);  // y2 z2 y3 z3
+    auto* const out = reinterpret_cast<float*>(to);
+    _mm_storeu_ps(out, _mm_shuffle_ps(xy_low, zx_low, _MM_SHUFFLE(3, 0, 1, 0)));      // x0 y0 z0 x1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(yz_low, xy_high, _MM_SHUFFLE(1, 0, 3, 2)));  // y1 z1 x2 y2
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(zx_high, yz_high, _MM_SHUFFLE(3, 2, 3, 0))); // z2 x3 y3 z3
+}
+
 RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
 {
     static_assert(kVertices % 4 == 0, "whole vectors of vertices");
@@ -389,13 +406,9 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
         const __m256d z1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x1, sy), _mm256_mul_pd(z, cy)));
         const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
         const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
-        alignas(16) float xs[4], ys[4], zs[4];
         const __m128 xf = _mm256_cvtpd_ps(x2);
         const __m128 yf = _mm256_cvtpd_ps(y2);
         const __m128 zf = _mm256_cvtpd_ps(z2);
-        _mm_store_ps(xs, xf);
-        _mm_store_ps(ys, yf);
-        _mm_store_ps(zs, zf);
         _mm_store_ps(turned_z + i, zf);
         // The projection while the values are at hand; the truncating
         // conversion is project's wherever |v| < 2^31, and the vertices
@@ -408,8 +421,7 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
                         _mm_add_epi32(_mm_cvttps_epi32(xf), _mm_set1_epi32(kCentreX)));
         _mm_store_si128(reinterpret_cast<__m128i*>(screen_y + i),
                         _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
-        for (int k = 0; k < 4; ++k)
-            rotated_point3d[i + k] = {xs[k], ys[k], zs[k]};
+        store_points(rotated_point3d + i, xf, yf, zf);
         // And into the grid the shading reads, four vertices of one row.
         const int ring = i / (kRingSteps * kTubeSteps);
         const int j = i / kTubeSteps % kRingSteps;
