@@ -370,8 +370,6 @@ RT_AVX2_INLINE __m256d rounded_to_float(__m256d v)
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
 }
 
-// Returns whether it projected every vertex as well (no coordinate beyond
-// the int range).
 // Four points from their coordinates in columns: twelve floats in three
 // stores, where four points one by one were twelve single ones.
 RT_TARGET_AVX2 void store_points(point3d* to, __m128 x, __m128 y, __m128 z)
@@ -389,48 +387,64 @@ RT_TARGET_AVX2 void store_points(point3d* to, __m128 x, __m128 y, __m128 z)
     _mm_storeu_ps(out + 8, _mm_shuffle_ps(zx_high, yz_high, _MM_SHUFFLE(3, 2, 3, 0))); // z2 x3 y3 z3
 }
 
+// Where the grids hold the mesh's row of vertices k * kRingSteps + j, row j
+// of ring k.
+constexpr int grid_row_at(int row)
+{
+    return (row + row / kRingSteps * (kGridRows - kRingSteps)) * kGridRow;
+}
+
+// Returns whether it projected every vertex as well (no coordinate beyond
+// the int range). Two passes: the turn alone, into the grids the shading
+// reads, then everything else from them. Each iteration of the turn is one
+// long chain of dependent products, sums and roundings; short iterations
+// let the CPU run many of them at once.
 RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
 {
-    static_assert(kVertices % 4 == 0, "whole vectors of vertices");
-    bool in_range = true;
+    static_assert(kTubeSteps % 4 == 0, "four vertices of a row at a time");
     const __m256d cz = _mm256_set1_pd(t.cz), sz = _mm256_set1_pd(t.sz);
     const __m256d cy = _mm256_set1_pd(t.cy), sy = _mm256_set1_pd(t.sy);
     const __m256d cx = _mm256_set1_pd(t.cx), sx = _mm256_set1_pd(t.sx);
-    for (int i = 0; i < kVertices; i += 4) {
-        const __m256d x = _mm256_cvtps_pd(_mm_load_ps(rest_x + i));
-        const __m256d y = _mm256_cvtps_pd(_mm_load_ps(rest_y + i));
-        const __m256d z = _mm256_cvtps_pd(_mm_load_ps(rest_z + i));
-        const __m256d x1 = rounded_to_float(_mm256_add_pd(_mm256_mul_pd(x, cz), _mm256_mul_pd(y, sz)));
-        const __m256d y1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x, sz), _mm256_mul_pd(y, cz)));
-        const __m256d x2 = _mm256_add_pd(_mm256_mul_pd(x1, cy), _mm256_mul_pd(z, sy));
-        const __m256d z1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x1, sy), _mm256_mul_pd(z, cy)));
-        const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
-        const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
-        const __m128 xf = _mm256_cvtpd_ps(x2);
-        const __m128 yf = _mm256_cvtpd_ps(y2);
-        const __m128 zf = _mm256_cvtpd_ps(z2);
-        _mm_store_ps(turned_z + i, zf);
-        // The projection while the values are at hand; the truncating
-        // conversion is project's wherever |v| < 2^31, and the vertices
-        // stay within some hundred units of the centre.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-        const __m128 limit = _mm_set1_ps(kTwo31);
-        in_range &= _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xf, magnitude), limit),
-                                               _mm_cmplt_ps(_mm_and_ps(yf, magnitude), limit))) == 0xF;
-        _mm_store_si128(reinterpret_cast<__m128i*>(screen_x + i),
-                        _mm_add_epi32(_mm_cvttps_epi32(xf), _mm_set1_epi32(kCentreX)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(screen_y + i),
-                        _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
-        store_points(rotated_point3d + i, xf, yf, zf);
-        // And into the grid the shading reads, four vertices of one row.
-        const int ring = i / (kRingSteps * kTubeSteps);
-        const int j = i / kTubeSteps % kRingSteps;
-        const int at = (ring * kGridRows + j) * kGridRow + i % kTubeSteps;
-        _mm_storeu_ps(grid_x + at, xf);
-        _mm_storeu_ps(grid_y + at, yf);
-        _mm_storeu_ps(grid_z + at, zf);
+    for (int row = 0; row < kRings * kRingSteps; ++row) {
+        for (int i = 0; i < kTubeSteps; i += 4) {
+            const int v = row * kTubeSteps + i;
+            const __m256d x = _mm256_cvtps_pd(_mm_load_ps(rest_x + v));
+            const __m256d y = _mm256_cvtps_pd(_mm_load_ps(rest_y + v));
+            const __m256d z = _mm256_cvtps_pd(_mm_load_ps(rest_z + v));
+            const __m256d x1 = rounded_to_float(_mm256_add_pd(_mm256_mul_pd(x, cz), _mm256_mul_pd(y, sz)));
+            const __m256d y1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x, sz), _mm256_mul_pd(y, cz)));
+            const __m256d x2 = _mm256_add_pd(_mm256_mul_pd(x1, cy), _mm256_mul_pd(z, sy));
+            const __m256d z1 = rounded_to_float(_mm256_sub_pd(_mm256_mul_pd(x1, sy), _mm256_mul_pd(z, cy)));
+            const __m256d z2 = _mm256_add_pd(_mm256_mul_pd(z1, cx), _mm256_mul_pd(y1, sx));
+            const __m256d y2 = _mm256_sub_pd(_mm256_mul_pd(z1, sx), _mm256_mul_pd(y1, cx));
+            const int at = grid_row_at(row) + i;
+            _mm_storeu_ps(grid_x + at, _mm256_cvtpd_ps(x2));
+            _mm_storeu_ps(grid_y + at, _mm256_cvtpd_ps(y2));
+            _mm_storeu_ps(grid_z + at, _mm256_cvtpd_ps(z2));
+        }
     }
-    static_assert(kTubeSteps % 4 == 0, "four vertices of a row at a time");
+    bool in_range = true;
+    for (int row = 0; row < kRings * kRingSteps; ++row) {
+        for (int i = 0; i < kTubeSteps; i += 4) {
+            const int v = row * kTubeSteps + i;
+            const int at = grid_row_at(row) + i;
+            const __m128 xf = _mm_loadu_ps(grid_x + at);
+            const __m128 yf = _mm_loadu_ps(grid_y + at);
+            const __m128 zf = _mm_loadu_ps(grid_z + at);
+            _mm_store_ps(turned_z + v, zf);
+            // The truncating conversion is project's wherever |v| < 2^31,
+            // and the vertices stay within some hundred units of the centre.
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 limit = _mm_set1_ps(kTwo31);
+            in_range &= _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xf, magnitude), limit),
+                                                   _mm_cmplt_ps(_mm_and_ps(yf, magnitude), limit))) == 0xF;
+            _mm_store_si128(reinterpret_cast<__m128i*>(screen_x + v),
+                            _mm_add_epi32(_mm_cvttps_epi32(xf), _mm_set1_epi32(kCentreX)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(screen_y + v),
+                            _mm_add_epi32(_mm_cvttps_epi32(yf), _mm_set1_epi32(kCentreY)));
+            store_points(rotated_point3d + v, xf, yf, zf);
+        }
+    }
     // The grid's repeats: vertex 0 after vertex 11 in each row, row 0 after
     // row 13.
     for (float* const grid : {grid_x, grid_y, grid_z}) {
