@@ -62,6 +62,7 @@ void copy_to_surface(int bytes)
 
 void start_fast(int bytes)
 {
+    shown = kWholeBuffer;  // the surface holds what another benchmark left
     buffer = reinterpret_cast<uint8_t*>(frame);
     trifill = bytes == 2 ? trifill16 : trifill32;
     init_3d();
