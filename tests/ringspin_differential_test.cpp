@@ -4,7 +4,7 @@
 //
 // A frame is a function of the three angles alone, which grow by fixed steps
 // (until whole turns are taken off past 2048 radians), so the frames are drawn
-// in four ranges, the angles stepped through the frames between them by both
+// in ranges, the angles stepped through the frames between them by both
 // engines (a wrong step would show in the next frame drawn). The early frames
 // have small angles, made of few steps, and the most symmetric poses: frame 1
 // has 563 equal depth keys (the sort's ties), no other frame up to 20000 more
@@ -13,7 +13,10 @@
 // last recorded frame, 10000, and frame 12800, where y crosses 512 and z 1024,
 // both to a coarser float step. The late frames reach frame 20000 with the
 // largest plain angles and the coarsest steps; the last range crosses frame
-// 25600, where z first reaches 2048 radians and loses its whole turns.
+// 25600, where z first reaches 2048 radians and loses its whole turns. In
+// every frame up to 51331 each vertex's two faces are both turned to the
+// viewer or neither; frames 51332 (the even face drawn, the odd one not) and
+// 77621 (the other way round) are the first two where they are not.
 #include "3d.h"
 #include "cpu_path.h"
 #include "torus.h"
@@ -35,9 +38,10 @@ struct frame_range {
 };
 #if defined(RINGSPIN_DIFFERENTIAL_SHORT)
 // The reference alone is some 20 times slower under the sanitizers.
-const frame_range kRanges[] = {{1, 2000}, {9990, 10010}, {12790, 12810}, {19980, 20000}, {25590, 25610}};
+const frame_range kRanges[] = {{1, 2000},       {9990, 10010},   {12790, 12810}, {19980, 20000},
+                                {25590, 25610}, {51331, 51333}, {77620, 77622}};
 #else
-const frame_range kRanges[] = {{1, 2000}, {9900, 13000}, {19000, 20000}, {25500, 25700}};
+const frame_range kRanges[] = {{1, 2000}, {9900, 13000}, {19000, 20000}, {25500, 25700}, {51331, 51333}, {77620, 77622}};
 #endif
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 
