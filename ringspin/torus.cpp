@@ -15,6 +15,8 @@
 #include <initializer_list>
 
 #if defined(RT_X86_PATHS)
+#include "transpose_avx2.h"
+
 #include <immintrin.h>
 #endif
 
@@ -102,6 +104,11 @@ bool projected = false;
 bool rows_written = false;
 #if defined(RT_X86_PATHS)
 alignas(32) float turned_z[kVertices];
+// Per grid place (k, j, i), the screen corners of vertex (i, j)'s two faces:
+// (i, j), (i + 1, j), (i + 1, j + 1) and (i, j + 1), x then y each. The even
+// face's corners are the first three, the odd face's the first, third and
+// fourth. Written by turn_vertices_avx2 when it projects.
+alignas(32) int32_t corner_quad[kGridSize][8];
 #endif
 uint16_t mesh_order[kFaces];  // 0, 1, 2, ...: the faces before the sort
 alignas(32) uint32_t face_drawn[2 * kGridSize];
@@ -231,6 +238,32 @@ void shade_faces(int first, int last)
         face_colour[slot] = uint32_t{colour_component(nx)} | uint32_t{colour_component(ny)} << 8 |
                             uint32_t{colour_component(nz)} << 16;
     }
+}
+
+// fill_order from the shading's results and the screen corners: the drawn
+// faces in depth order first, then their corners and colours. Every face is
+// written and only the drawn ones kept, since whether a face in depth order
+// is drawn follows no pattern and a branch on it would be mispredicted half
+// the time. Returns how many are drawn.
+int fill_order_from_corners()
+{
+    int drawn = 0;
+    for (int n = 0; n < kFaces; ++n) {
+        const int f = face_order[n];
+        drawn_faces[drawn] = static_cast<uint16_t>(f);
+        drawn += static_cast<int>(face_drawn[shade_slot[f]] & 1);
+    }
+    for (int n = 0; n < drawn; ++n) {
+        const int f = drawn_faces[n];
+        const int a = corner_a[f];
+        const int b = corner_b[f];
+        const int c = corner_c[f];
+        const uint32_t colour = face_colour[shade_slot[f]];
+        fill_order[n] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
+                         static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour >> 16)};
+    }
+    return drawn;
 }
 
 #if defined(RT_VECTOR_SHADING)
@@ -387,6 +420,33 @@ RT_TARGET_AVX2 void store_points(point3d* to, __m128 x, __m128 y, __m128 z)
     _mm_storeu_ps(out + 8, _mm_shuffle_ps(zx_high, yz_high, _MM_SHUFFLE(3, 2, 3, 0))); // z2 x3 y3 z3
 }
 
+// corner_quad from the grids with their repeats, eight vertices of a row at
+// a time: the four corners' projections as rows, turned into a quad a lane.
+// The lanes past a row's last vertex fill places that nothing reads.
+RT_TARGET_AVX2 void write_corner_quads()
+{
+    static_assert(kGridRow % 8 == 0, "whole vectors in a row");
+    const __m256i centre_x = _mm256_set1_epi32(kCentreX);
+    const __m256i centre_y = _mm256_set1_epi32(kCentreY);
+    for (int ring = 0; ring < kRings; ++ring) {
+        for (int j = 0; j < kRingSteps; ++j) {
+            for (int i = 0; i < kTubeSteps; i += 8) {
+                const int p = (ring * kGridRows + j) * kGridRow + i;
+                const int corners[4] = {p, p + 1, p + kGridRow + 1, p + kGridRow};
+                __m256i rows[8];
+                for (int c = 0; c < 4; ++c) {
+                    rows[2 * c] = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_loadu_ps(grid_x + corners[c])), centre_x);
+                    rows[2 * c + 1] =
+                        _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_loadu_ps(grid_y + corners[c])), centre_y);
+                }
+                transpose_8x8(rows);
+                for (int v = 0; v < 8; ++v)
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(corner_quad[p + v]), rows[v]);
+            }
+        }
+    }
+}
+
 // Where the grids hold the mesh's row of vertices k * kRingSteps + j, row j
 // of ring k.
 constexpr int grid_row_at(int row)
@@ -455,6 +515,8 @@ RT_TARGET_AVX2 bool turn_vertices_avx2(const turn_terms& t)
             std::memcpy(rows + kRingSteps * kGridRow, rows, sizeof(float) * kGridRow);
         }
     }
+    if (in_range)
+        write_corner_quads();
     return in_range;
 }
 
@@ -491,6 +553,40 @@ RT_TARGET_AVX2 void list_by_depth_avx2()
         _mm256_storeu_si256(to, _mm256_permute2x128_si256(even, odd, 0x20));
         _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(even, odd, 0x31));
     }
+}
+
+// The colour of the face at a shading slot in every lane.
+RT_AVX2_INLINE __m256i colour_lane(int slot)
+{
+    return _mm256_set1_epi32(static_cast<int32_t>(face_colour[slot]));
+}
+
+// fill_order from corner_quad, the shading's colours and whether each face
+// is drawn, a vertex's two faces at a time: every entry is written and only
+// the drawn ones kept (see fill_order_from_corners). Returns how many are
+// drawn. The faces must stand in face_order as the sort leaves them when
+// every vertex was projected: each vertex's even face, then its odd one.
+// (Every depth is then a number, as no coordinate of a turned vertex is NaN
+// unless all are, so the sort moves the two faces of a vertex, which share
+// their key, as one.)
+RT_TARGET_AVX2 int fill_order_from_quads_avx2()
+{
+    static_assert(sizeof(flat_triangle) == 32 && offsetof(flat_triangle, r) == 24,
+                  "an entry is six corner words and the colour's bytes");
+    const __m256i odd_corners = _mm256_setr_epi32(0, 1, 4, 5, 6, 7, 6, 7);
+    int drawn = 0;
+    for (int n = 0; n < kFaces; n += 2) {
+        const int at = shade_slot[face_order[n]];  // the even face's: the vertex's grid place
+        const __m256i quad = _mm256_load_si256(reinterpret_cast<const __m256i*>(corner_quad[at]));
+        const __m256i even = _mm256_blend_epi32(quad, colour_lane(at), 0x40);
+        const __m256i odd = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(quad, odd_corners),
+                                               colour_lane(kGridSize + at), 0x40);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(fill_order + drawn), even);
+        drawn += static_cast<int>(face_drawn[at] & 1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(fill_order + drawn), odd);
+        drawn += static_cast<int>(face_drawn[kGridSize + at] & 1);
+    }
+    return drawn;
 }
 #endif
 }  // namespace
@@ -649,26 +745,11 @@ void draw_faces()
     else
 #endif
         shade_faces(0, kFaces);
-    // The drawn faces in depth order first, then their corners and colours:
-    // every face is written and only the drawn ones kept, since whether a
-    // face in depth order is drawn follows no pattern and a branch on it
-    // would be mispredicted half the time.
-    int drawn = 0;
-    for (int n = 0; n < kFaces; ++n) {
-        const int f = face_order[n];
-        drawn_faces[drawn] = static_cast<uint16_t>(f);
-        drawn += static_cast<int>(face_drawn[shade_slot[f]] & 1);
-    }
-    for (int n = 0; n < drawn; ++n) {
-        const int f = drawn_faces[n];
-        const int a = corner_a[f];
-        const int b = corner_b[f];
-        const int c = corner_c[f];
-        const uint32_t colour = face_colour[shade_slot[f]];
-        fill_order[n] = {screen_x[a], screen_y[a], screen_x[b], screen_y[b], screen_x[c], screen_y[c],
-                         static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                         static_cast<uint8_t>(colour >> 16)};
-    }
+#if defined(RT_X86_PATHS)
+    const int drawn = rows_written && projected ? fill_order_from_quads_avx2() : fill_order_from_corners();
+#else
+    const int drawn = fill_order_from_corners();
+#endif
     const corner_box box = box_of_corners();
     drawn_area = region_of_corners(box);
     // Every frame of the rings, as their vertices never come near the

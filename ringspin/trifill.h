@@ -29,7 +29,9 @@ constexpr buffer_region kWholeBuffer{0, kBufferWidth, 0, kBufferHeight};
 float advance_edge(float x, float step, int64_t n);
 
 // One face as the filler takes it: the corners on the screen and the colour.
-struct flat_triangle {
+// Aligned to 32 bytes, so that vector code reads and writes a face as one
+// aligned vector (the last word and a half are padding).
+struct alignas(32) flat_triangle {
     int32_t x1, y1, x2, y2, x3, y3;
     uint8_t r, g, b;
 };

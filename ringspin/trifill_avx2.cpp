@@ -2,6 +2,7 @@
 // triangles at a time (see span_batch.h), for CPUs that have it (chosen at
 // run time).
 #if defined(__x86_64__)  // Built for x86-64 only.
+#include "transpose_avx2.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -17,8 +18,8 @@
 #include "span_batch.h"
 
 namespace {
-static_assert(sizeof(flat_triangle) == 7 * sizeof(int32_t) && offsetof(flat_triangle, r) == 6 * sizeof(int32_t),
-              "a triangle is seven words, the colour's bytes in the last");
+static_assert(sizeof(flat_triangle) == 8 * sizeof(int32_t) && offsetof(flat_triangle, r) == 6 * sizeof(int32_t),
+              "a triangle is eight words, the colour's bytes in the seventh");
 
 struct avx2_lanes {
     using ints = __m256i;
@@ -58,35 +59,22 @@ struct avx2_lanes {
     static ints spread_colour(const uint32_t* c) { return _mm256_set1_epi32(static_cast<int32_t>(*c)); }
     static void store_unaligned(uint8_t* p, ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-    // Each triangle's seven words read as a row (no byte past the list),
+    // Each triangle read as a row of eight words (the last is padding),
     // absent ones as zeros, and the rows turned into columns.
     static void load_triangles(const flat_triangle* list, int m, ints& x1, ints& y1, ints& x2, ints& y2, ints& x3,
                                ints& y3, ints& rgb)
     {
-        const __m256i seven = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0);
         __m256i v[8];
         for (int t = 0; t < 8; ++t)
-            v[t] = t < m ? _mm256_maskload_epi32(&list[t].x1, seven) : _mm256_setzero_si256();
-        __m256i pair[8];  // words 2i and 2i + 1 of rows 2p and 2p + 1, per 128-bit half
-        for (int p = 0; p < 4; ++p) {
-            pair[2 * p] = _mm256_unpacklo_epi32(v[2 * p], v[2 * p + 1]);
-            pair[2 * p + 1] = _mm256_unpackhi_epi32(v[2 * p], v[2 * p + 1]);
-        }
-        __m256i quad[8];  // words w and w + 4 of rows 4q to 4q + 3, in the two halves
-        for (int q = 0; q < 2; ++q) {
-            const __m256i* const p = pair + 4 * q;
-            quad[4 * q + 0] = _mm256_unpacklo_epi64(p[0], p[2]);
-            quad[4 * q + 1] = _mm256_unpackhi_epi64(p[0], p[2]);
-            quad[4 * q + 2] = _mm256_unpacklo_epi64(p[1], p[3]);
-            quad[4 * q + 3] = _mm256_unpackhi_epi64(p[1], p[3]);
-        }
-        x1 = _mm256_permute2x128_si256(quad[0], quad[4], 0x20);
-        y1 = _mm256_permute2x128_si256(quad[1], quad[5], 0x20);
-        x2 = _mm256_permute2x128_si256(quad[2], quad[6], 0x20);
-        y2 = _mm256_permute2x128_si256(quad[3], quad[7], 0x20);
-        x3 = _mm256_permute2x128_si256(quad[0], quad[4], 0x31);
-        y3 = _mm256_permute2x128_si256(quad[1], quad[5], 0x31);
-        rgb = _mm256_permute2x128_si256(quad[2], quad[6], 0x31);
+            v[t] = t < m ? _mm256_load_si256(reinterpret_cast<const __m256i*>(&list[t])) : _mm256_setzero_si256();
+        transpose_8x8(v);
+        x1 = v[0];
+        y1 = v[1];
+        x2 = v[2];
+        y2 = v[3];
+        x3 = v[4];
+        y3 = v[5];
+        rgb = v[6];
     }
 
     // Record numbers first, first + 8, ... , sixteen of them.
