@@ -337,16 +337,31 @@ __attribute__((always_inline)) inline int_lanes<F> shade_lanes(int a, int b, int
     return in_x & in_y & in_z;
 }
 
-// Reads the corners from the grid, not from tore_triangle; the faces of
-// vertex (i, j) are as init_3d builds them: a = (i, j), b = (i + 1, j),
+// Both faces of vertices (i, j) to (i + lanes - 1, j) from the grid place p
+// of (i, j); returns the lanes whose normals are within the int range. The
+// faces are as init_3d builds them: a = (i, j), b = (i + 1, j),
 // c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
-// c = (i, j + 1) for the odd one. Wider vectors than a row's twelve faces
-// also shade some of the row's padding, which nothing reads.
+// c = (i, j + 1) for the odd one.
 template <class F>
+__attribute__((always_inline)) inline int_lanes<F> shade_vertex_lanes(int p)
+{
+    const int e = p + 1;         // (i + 1, j)
+    const int g = p + kGridRow;  // (i, j + 1)
+    const int d = g + 1;         // (i + 1, j + 1)
+    return shade_lanes<F>(p, e, d, p) & shade_lanes<F>(p, d, g, kGridSize + p);
+}
+
+// Reads the corners from the grid, not from tore_triangle. A row's twelve
+// vertices take whole vectors of F, and the last four, when F is wider, a
+// vector of H, half its width.
+template <class F, class H = F>
 __attribute__((always_inline)) inline void shade_faces_lanes()
 {
     constexpr int kLanes = sizeof(F) / sizeof(float);
+    constexpr int kWhole = kTubeSteps / kLanes * kLanes;  // vertices in whole vectors of F
     static_assert(kTubeSteps < kGridRow && kGridRow % kLanes == 0, "whole vectors in a row, with room for the repeat");
+    static_assert(kWhole == kTubeSteps || kTubeSteps - kWhole == int(sizeof(H) / sizeof(float)),
+                  "the rest of a row is one vector of H");
     static_assert(kColourDivisor == 4, "the division in colour_lanes is a biased shift by 2");
     for (int k = 0; k < kRings && !rows_written; ++k) {
         for (int r = 0; r < kGridRows; ++r) {
@@ -365,15 +380,12 @@ __attribute__((always_inline)) inline void shade_faces_lanes()
         for (int j = 0; j < kRingSteps; ++j) {
             const int row = (k * kGridRows + j) * kGridRow;
             int_lanes<F> exact = int_lanes<F>{} - 1;
-            for (int i = 0; i < kTubeSteps; i += kLanes) {
-                const int p = row + i;                  // (i, j): corner a of both faces
-                const int e = p + 1;                    // (i + 1, j)
-                const int g = p + kGridRow;             // (i, j + 1)
-                const int d = g + 1;                    // (i + 1, j + 1)
-                exact &= shade_lanes<F>(p, e, d, p);               // face 2n: a, b, c
-                exact &= shade_lanes<F>(p, d, g, kGridSize + p);   // face 2n + 1
-            }
-            if (!every_lane(exact)) {
+            for (int i = 0; i < kWhole; i += kLanes)
+                exact &= shade_vertex_lanes<F>(row + i);
+            bool all_exact = every_lane(exact);
+            if constexpr (kWhole < kTubeSteps)
+                all_exact &= every_lane(shade_vertex_lanes<H>(row + kWhole));
+            if (!all_exact) {
                 const int first = 2 * vertex_index(k, j, 0);
                 shade_faces(first, first + 2 * kTubeSteps);
             }
@@ -390,7 +402,7 @@ void shade_faces_sse2()
 #if defined(RT_X86_PATHS)
 RT_TARGET_AVX2 void shade_faces_avx2()
 {
-    shade_faces_lanes<floats8>();
+    shade_faces_lanes<floats8, floats4>();
 }
 #endif
 #endif  // RT_VECTOR_SHADING
