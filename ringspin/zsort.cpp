@@ -208,7 +208,13 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
         s[k] = static_cast<int32_t>(((unit_key[u] & ~unit_mask) | u) ^ kSignBit);
     }
     int budget = kMovesPerEntry * count;
-    // The window: positions n - kWindow to n - 1, in order.
+    // The window: positions n - kWindow to n - 1, dealt out over the vectors
+    // as cards to players: its j-th entry is lane j / kWindowVectors of
+    // vector j % kWindowVectors. An entry's neighbour on the right is then
+    // the same lane of the next vector, and only the last vector's
+    // neighbours take a shift of lanes. It starts with sentinels and the
+    // first entry in the last place: the last lane of the last vector, dealt
+    // or not, so it loads as it stands.
     V window[kWindowVectors];
     for (int w = 0; w < kWindowVectors; ++w)
         window[w] = load_lanes<V>(s + 1 - kWindow + kLanes * w);
@@ -236,19 +242,26 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
         // entry before it where that one is larger than the new entry, takes
         // the new one at the first place where its own entry is larger, and
         // its own entry elsewhere: the larger of the entry before and the
-        // smaller of its own and the new one. Lane k of window[w] is the
-        // entry before the new window's lane k; the window one place on gives
-        // its own.
+        // smaller of its own and the new one. The window's j-th entry is the
+        // one before the new window's j-th; its j + 1-th, the same lane of
+        // the next vector (or the next lane of the first vector, or the new
+        // entry past the last), is the new window's own. Each step of a
+        // vector then waits on a minimum and a maximum, where a shift of
+        // every vector made it wait on the shift as well.
         const V v = V{} + entry;
+        const V last_own = one_lane_on(window[0], v);
         for (int w = 0; w < kWindowVectors; ++w) {
-            const V own = one_lane_on(window[w], w + 1 < kWindowVectors ? window[w + 1] : v);
+            const V own = w + 1 < kWindowVectors ? window[w + 1] : last_own;
             const V smaller = own < v ? own : v;
             window[w] = window[w] > smaller ? window[w] : smaller;
         }
         first = window[0][0];
     }
+    int32_t dealt[kMostWindow];
     for (int w = 0; w < kWindowVectors; ++w)
-        store_lanes(s + count - kWindow + kLanes * w, window[w]);
+        store_lanes(dealt + kLanes * w, window[w]);
+    for (int j = 0; j < kWindow; ++j)
+        s[count - kWindow + j] = dealt[j % kWindowVectors * kLanes + j / kWindowVectors];
     // The full keys. Entries whose keys differ only in the bits left out
     // still stand in unit order; each is moved back to its place.
     for (int k = 0; k < count; ++k) {
