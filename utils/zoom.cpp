@@ -66,9 +66,6 @@ void end_puts()
 #endif
 }
 
-// What zero_line stores, a block at a time.
-alignas(64) constexpr uint8_t kZeroBlock[kBlockBytes] = {};
-
 bool lines_streamed()
 {
     return store != zoom_store::cached;
@@ -143,12 +140,6 @@ void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
 {
     zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, lines_streamed());
-}
-
-void zero_line(uint8_t* dst, size_t bytes)
-{
-    for (size_t done = 0; done < bytes; done += kBlockBytes)
-        put_block(dst + done, kZeroBlock, std::min(kBlockBytes, bytes - done), lines_streamed());
 }
 
 void end_lines()

@@ -33,10 +33,7 @@ void set_zoom_store(zoom_store how);
 // each w * n pixels long. n = 1 is a plain copy.
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
 
-// bytes zero bytes at dst, stored as zoom_line stores.
-void zero_line(uint8_t* dst, size_t bytes);
-
-// After the lines of zoom_line and zero_line, before the screen is shown:
+// After the lines of zoom_line, before the screen is shown:
 // stores past the cache are ordered by nothing else.
 void end_lines();
 
