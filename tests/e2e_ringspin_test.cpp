@@ -256,7 +256,7 @@ TEST_P(RingspinRuntime, MissingPictureOrBufferEndTheRunWithAMessage)
         {"no image.raw", false, {{"SPY_FORCE_BPP", "16"}},
          "Error: cannot find the background picture 'image.raw' (tried ./image.raw, "},
         {"no frame buffer", true,
-         {{"SPY_FORCE_BPP", "32"}, {"SPY_FAIL_CALLOC", "64000"}, {"SPY_FAIL_CALLOC_SIZE", "4"}},
+         {{"SPY_FORCE_BPP", "32"}, {"SPY_FAIL_ALIGNED_ALLOC", "256000"}},
          "cannot allocate the 320 x 200 frame buffer"},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -269,8 +270,14 @@ void fail_surface_room(int w, int h)
 
 uint8_t* alloc_frame(int W, int H, int bytes_per_pixel)
 {
-    // Lives until the process ends; nothing frees it.
-    auto* frame = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H, bytes_per_pixel));
+    // Lives until the process ends; nothing frees it. On a cache line's
+    // start: the filler places its windows by the lines' bounds.
+    constexpr size_t kAlignment = 64;
+    const size_t bytes = static_cast<size_t>(W) * H * bytes_per_pixel;
+    const size_t rounded = (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    auto* frame = static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded));
+    if (frame != nullptr)
+        std::memset(frame, 0, rounded);
     if (frame == nullptr)
         fail_opened("Error: cannot allocate the " + std::to_string(W) + " x " + std::to_string(H) +
                     " frame buffer (" + std::to_string(bytes_per_pixel) + " bytes a pixel)");

@@ -57,6 +57,6 @@ constexpr bool surface_has_room(int w, int h, size_t pitch, int bytes_per_pixel,
 [[noreturn]] void fail_surface_room(int w, int h);
 
 // A zero-filled frame of W x H pixels of bytes_per_pixel bytes, for the
-// renderer; it lives until the process ends. Without memory for it, fails
-// as fail_opened does.
+// renderer, on a 64-byte boundary; it lives until the process ends. Without
+// memory for it, fails as fail_opened does.
 uint8_t* alloc_frame(int W, int H, int bytes_per_pixel);

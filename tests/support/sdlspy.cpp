@@ -18,8 +18,6 @@
 #include <ctime>
 #include <string>
 
-extern "C" void* __libc_calloc(size_t nmemb, size_t size);
-
 namespace {
 long frame_count = 0;
 // Presents made inside SDL itself are not frames of the program: classic
@@ -205,14 +203,13 @@ void SDL_Quit()
     real<void (*)()>("SDL_Quit")();
 }
 
-// Fails the one allocation of exactly SPY_FAIL_CALLOC elements of
-// SPY_FAIL_CALLOC_SIZE bytes.
-void* calloc(size_t nmemb, size_t size)
+// Fails the one aligned allocation of exactly SPY_FAIL_ALIGNED_ALLOC bytes
+// (the programs' frame buffers).
+void* aligned_alloc(size_t alignment, size_t size)
 {
-    static const long fail_n = env_long("SPY_FAIL_CALLOC", -1);
-    static const long fail_size = env_long("SPY_FAIL_CALLOC_SIZE", -1);
-    if (static_cast<long>(nmemb) == fail_n && static_cast<long>(size) == fail_size)
+    static const long fail_bytes = env_long("SPY_FAIL_ALIGNED_ALLOC", -1);
+    if (static_cast<long>(size) == fail_bytes)
         return nullptr;
-    return __libc_calloc(nmemb, size);
+    return real<void* (*)(size_t, size_t)>("aligned_alloc")(alignment, size);
 }
 }
