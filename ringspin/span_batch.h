@@ -2,8 +2,9 @@
 // written once for every vector width. The first pass steps the edges of as
 // many triangles as L has lanes side by side, a triangle to a lane, and
 // records each line's window; every lane adds and converts as the filler's
-// walker does (trifill.cpp), so the spans are the same. The second draws the
-// recorded spans in the list's order, in one loop over them all. The
+// walker does (trifill.cpp), so the spans are the same. The records are then
+// turned around into drawing order, each triangle's lines after the one
+// before, and the second pass draws all of a list's spans in one loop. The
 // walker's two loops per triangle, whose lengths follow no pattern, end in
 // mispredicted branches, and those ends were most of a frame's filling.
 //
@@ -81,25 +82,44 @@ constexpr int log2_of(int n)
 {
     return n > 1 ? 1 + log2_of(n / 2) : 0;
 }
-// A mask's offset is (f * kWindowPixels + t) * kWindowBytes, in shifts.
+// A mask's place is f * kWindowPixels + t, in a shift.
 template <class L, typename Pixel>
 constexpr int kPixelsShift = log2_of(kWindowPixels<L, Pixel>);
-template <class L, typename Pixel>
-constexpr int kMaskShift = log2_of(kWindowBytes<L, Pixel>);
 
-// Record k * L::lanes + t is line k of lane t's triangle: the byte offset of
-// its window in buffer, and a word with the span's mask in kSpanMasks (its
-// byte offset) in the low half and the span's last pixel from the window's
-// start in the high half. order lists the records in drawing order, lane
-// after lane.
+// A span is one word: the pixel where its window starts in buffer in the
+// low half, and in the high half the place of its mask in kSpanMasks, in
+// windows (f * kWindowPixels + t for pixels f to t of the window), or, for
+// a span longer than the window, kLongSpan plus its last pixel from the
+// window's start. Its colour word goes alongside.
+constexpr uint32_t kLongSpan = 256;
+static_assert(kBufferWidth * kBufferHeight <= 0x10000, "a pixel's place fits the low half of a word");
+
+// The lines of the batch being recorded, line k's words for the L::lanes
+// triangles at k * L::lanes, in rows of whole blocks of L::lanes lines; each
+// block is then turned in place, its row t holding triangle t's lines. The
+// spans of a list in drawing order, up to kSpanCapacity, and room for what
+// a batch writes past its last span: the lanes' rows are stored whole, each
+// lane's past its end overwritten by the next lane's.
 template <class L>
 struct records {
-    alignas(64) static inline int32_t window_at[kMaxLines * L::lanes];
-    alignas(64) static inline int32_t window_masks[kMaxLines * L::lanes];
+    static constexpr int kLineRows = (kMaxLines + L::lanes - 1) / L::lanes * L::lanes;
+    static constexpr int kBatchMost = L::lanes * kLineRows;  // the most a batch writes
+    static constexpr int kSpanCapacity = 4096;               // a frame's spans, for the rings
+    alignas(64) static inline int32_t line_words[kLineRows * L::lanes];
     alignas(64) static inline uint32_t lane_colour[L::lanes];  // each lane's colour word
-    static inline uint16_t order[kMaxLines * L::lanes + L::order_block];  // a block may end past the last
-    static_assert(kMaxLines * L::lanes <= 0xFFFF, "record numbers fit in 16 bits");
+    alignas(64) static inline uint32_t span_word[kSpanCapacity + kBatchMost];
+    alignas(64) static inline uint32_t span_colour[kSpanCapacity + kBatchMost];
 };
+
+// Where a window of kWindowBytes starts so that each of its vectors lies in
+// one 64-byte cache line when the span does: a vector across two lines is
+// two accesses, and those were half of the second pass's time. A window of
+// half a line or less may start anywhere in a line's first half; one of a
+// whole line, two vectors of half a line, at a half's start. In pixels.
+constexpr int kCacheLineBytes = 64;
+template <class L, typename Pixel>
+constexpr int kAlignPixels =
+    (kWindowBytes<L, Pixel> <= kCacheLineBytes / 2 ? kCacheLineBytes : kCacheLineBytes / 2) / int(sizeof(Pixel));
 
 template <class L>
 inline void exchange_if_below(typename L::ints& xa, typename L::ints& ya, typename L::ints& xb,
@@ -154,24 +174,23 @@ inline typename L::ints colour_words(typename L::ints rgb)
     }
 }
 
-// v times the bytes of a line, 5 * 128 or 5 * 256, in shifts.
-template <class L, typename Pixel>
-inline typename L::ints times_line_bytes(typename L::ints v)
+// v times the pixels of a line, 5 * 64, in shifts.
+template <class L>
+inline typename L::ints times_line_pixels(typename L::ints v)
 {
-    constexpr int kShift = sizeof(Pixel) == 2 ? 7 : 8;
-    static_assert(kBufferWidth * int(sizeof(Pixel)) == 5 << kShift, "a line is five powers of two");
-    return L::add(L::template shift_left<kShift + 2>(v), L::template shift_left<kShift>(v));
+    static_assert(kBufferWidth == 5 << 6, "a line is five powers of two");
+    return L::add(L::template shift_left<8>(v), L::template shift_left<6>(v));
 }
 
 // Records the spans of list[0..m-1], m at most L::lanes, all inside the
-// buffer, as the walker draws them; returns how many there are.
+// buffer, as the walker draws them, after the total recorded before;
+// returns the new total.
 template <class L, typename Pixel>
-inline int record_spans(const flat_triangle* list, int m)
+inline int record_spans(const flat_triangle* list, int m, int total)
 {
     using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
     static_assert(kSize == 2 || kSize == 4, "16- or 32-bit pixels");
-    constexpr int kShift = kSize == 2 ? 1 : 2;  // bytes from pixels
     typename L::ints x1, y1, x2, y2, x3, y3, rgb;
     L::load_triangles(list, m, x1, y1, x2, y2, x3, y3, rgb);
 
@@ -211,28 +230,28 @@ inline int record_spans(const flat_triangle* list, int m)
 
     // Lanes past their last line go on with values that are never read.
     // Truncation keeps the order of its arguments, so the ends are ordered
-    // as floats (and the window's start bounded so), one operation each.
+    // as floats, one operation each.
     constexpr int kPixels = kWindowPixels<L, Pixel>;
-    static_assert((kPixels & (kPixels - 1)) == 0 && kPixels * kPixels * kWindowBytes<L, Pixel> <= 0x10000,
-                  "a mask's offset fits the low half of a word");
-    const auto last_start = L::fset1(float(kBufferWidth - kPixels));
-    auto line_at = times_line_bytes<L, Pixel>(first);
+    constexpr int kAlign = kAlignPixels<L, Pixel>;
+    static_assert((kPixels & (kPixels - 1)) == 0 && kPixels * kPixels <= int(kLongSpan), "a mask's place is below kLongSpan");
+    static_assert(kBufferWidth >= kPixels && (kAlign & (kAlign - 1)) == 0, "a window fits a line");
+    auto line_at = times_line_pixels<L>(first);
     for (int k = 0; k < most; ++k) {
-        const auto left = L::min(xx1, xx2);
-        const auto lo = L::truncate(left);
+        const auto lo = L::truncate(L::min(xx1, xx2));
         const auto hi = L::truncate(L::max(xx1, xx2));
-        const auto start = L::truncate(L::min(left, last_start));
+        // The window ends at the span's end or starts at the cache line's
+        // start, whichever is later, but not after the span's start (a
+        // longer span starts there) nor past the line's last window.
+        const auto latest = L::imax(L::bits_and(lo, L::iset1(-kAlign)), L::sub(hi, L::iset1(kPixels - 1)));
+        const auto start = L::imin(L::imin(lo, latest), L::iset1(kBufferWidth - kPixels));
         const auto from = L::sub(lo, start);
         const auto to = L::sub(hi, start);
-        // A span longer than the window starts at its start (only the
-        // windows of the line's last pixels start before lo, and there hi
-        // is inside); its mask is never read, any in the table will do.
-        const auto mask_at = L::template shift_left<kMaskShift<L, Pixel>>(
-            L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), L::bits_and(to, L::iset1(kPixels - 1))));
-        const auto masks = L::bits_or(mask_at, L::template shift_left<16>(to));
-        L::store(rec::window_at + k * L::lanes, L::add(line_at, L::template shift_left<kShift>(start)));
-        L::store(rec::window_masks + k * L::lanes, masks);
-        line_at = L::add(line_at, L::iset1(2 * kBufferWidth * kSize));
+        // A longer span starts at its start, from 0: kLongSpan + to.
+        const auto longer = L::greater(to, L::iset1(kPixels - 1));
+        const auto code = L::add(L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), to),
+                                 L::bits_and(longer, L::iset1(int32_t{kLongSpan})));
+        L::store(rec::line_words + k * L::lanes, L::bits_or(L::add(line_at, start), L::template shift_left<16>(code)));
+        line_at = L::add(line_at, L::iset1(2 * kBufferWidth));
         xx1 = L::add(xx1, step1);
         // The upper half's edge steps to its last line; on the line after,
         // the lower half's edge starts at its own first value.
@@ -240,52 +259,68 @@ inline int record_spans(const flat_triangle* list, int m)
         xx2 = L::select(L::equal(upper, L::iset1(k + 1)), lower_xx2, L::add(xx2, step));
     }
 
-    // The record numbers of each triangle, a block at a time; a block that
-    // runs past the triangle's lines is overwritten by the next one's.
-    int total = 0;
+    // Each block of lines turned around, then each triangle's lines after
+    // the last one's: whole rows, a row's lines past the triangle's last
+    // overwritten by the next triangle's, or past the batch's last span.
+    const int blocks = (most + L::lanes - 1) / L::lanes;
+    for (int b = 0; b < blocks; ++b)
+        L::transpose_block(rec::line_words + b * L::lanes * L::lanes);
     for (int t = 0; t < m; ++t) {
-        for (int j = 0; j < count[t]; j += L::order_block)
-            L::store_numbers(rec::order + total + j, j * L::lanes + t);
+        const auto colour = L::iset1(static_cast<int32_t>(rec::lane_colour[t]));
+        for (int b = 0; b < blocks; ++b) {
+            const int at = total + b * L::lanes;
+            L::store_unaligned(rec::span_word + at, L::load(rec::line_words + (b * L::lanes + t) * L::lanes));
+            L::store_unaligned(rec::span_colour + at, colour);
+        }
         total += count[t];
     }
     return total;
 }
 
+// The recorded spans in drawing order: a span that fits its window is a
+// blend of the window, a longer one whole vectors from the window's start,
+// the last one ending at the span's end.
 template <class L, typename Pixel>
 inline void draw_spans(int total)
 {
     using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
-    const uint8_t* const masks = &kSpanMasks<kSize, kWindowBytes<L, Pixel>>.bytes[0][0][0];
+    constexpr int kBytes = kWindowBytes<L, Pixel>;
+    const uint8_t* const masks = &kSpanMasks<kSize, kBytes>.bytes[0][0][0];
     uint8_t* const pixels = buffer;  // read once: the stores could alias it
     for (int n = 0; n < total; ++n) {
-        const int r = rec::order[n];
-        uint8_t* const window = pixels + rec::window_at[r];
-        const int mask_at = rec::window_masks[r] & 0xFFFF;
-        const int last_pixel = rec::window_masks[r] >> 16;
-        const auto colour = L::spread_colour(rec::lane_colour + r % L::lanes);
-        if (last_pixel >= kWindowPixels<L, Pixel>) {  // longer than the window
-            // Whole vectors from the window's start, the last one ending at
-            // the span's end.
-            uint8_t* const last = window + (last_pixel + 1) * kSize - L::vector_bytes;
+        const uint32_t word = rec::span_word[n];
+        uint8_t* const window = pixels + (word & 0xFFFF) * kSize;
+        const uint32_t code = word >> 16;
+        const auto colour = L::spread_colour(rec::span_colour + n);
+        if (code >= kLongSpan) {
+            uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::vector_bytes;
             for (uint8_t* p = window; p < last; p += L::vector_bytes)
                 L::store_unaligned(p, colour);
             L::store_unaligned(last, colour);
             continue;
         }
-        for (int h = 0; h < kWindowBytes<L, Pixel>; h += L::vector_bytes)
-            L::blend(window + h, masks + mask_at + h, colour);
+        for (int h = 0; h < kBytes; h += L::vector_bytes)
+            L::blend(window + h, masks + code * kBytes + h, colour);
     }
 }
 
-// list[0..count), all inside the buffer, L::lanes triangles at a time.
+// list[0..count), all inside the buffer, L::lanes triangles at a time, the
+// spans drawn once the records are full and at the end.
 template <class L, typename Pixel>
 inline void fill_inside(const flat_triangle* list, int count)
 {
+    using rec = records<L>;
+    int total = 0;
     for (int n = 0; n < count; n += L::lanes) {
+        if (total > rec::kSpanCapacity) {
+            draw_spans<L, Pixel>(total);
+            total = 0;
+        }
         const int m = count - n < L::lanes ? count - n : L::lanes;
-        draw_spans<L, Pixel>(record_spans<L, Pixel>(list + n, m));
+        total = record_spans<L, Pixel>(list + n, m, total);
     }
+    draw_spans<L, Pixel>(total);
 }
 
 template <class L>

@@ -26,12 +26,13 @@ struct avx2_lanes {
     using floats = __m256;
     static constexpr int lanes = 8;
     static constexpr int vector_bytes = 32;
-    static constexpr int order_block = 16;  // record numbers a store
     // 16 pixels at 16 bits, where longer spans are rare (2 in 100); at 32
     // bits, where one in five spans is longer than 8 pixels, 16 as well.
     static constexpr int window_bytes(int pixel_bytes) { return pixel_bytes == 2 ? 32 : 64; }
 
     static ints iset1(int32_t v) { return _mm256_set1_epi32(v); }
+    static ints imin(ints a, ints b) { return _mm256_min_epi32(a, b); }
+    static ints imax(ints a, ints b) { return _mm256_max_epi32(a, b); }
     static ints add(ints a, ints b) { return _mm256_add_epi32(a, b); }
     static ints sub(ints a, ints b) { return _mm256_sub_epi32(a, b); }
     static floats add(floats a, floats b) { return _mm256_add_ps(a, b); }
@@ -56,6 +57,8 @@ struct avx2_lanes {
     static floats to_floats(ints v) { return _mm256_cvtepi32_ps(v); }
     static ints truncate(floats v) { return _mm256_cvttps_epi32(v); }
     static void store(int32_t* p, ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static ints load(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store_unaligned(uint32_t* p, ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static ints spread_colour(const uint32_t* c) { return _mm256_set1_epi32(static_cast<int32_t>(*c)); }
     static void store_unaligned(uint8_t* p, ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
@@ -77,12 +80,16 @@ struct avx2_lanes {
         rgb = v[6];
     }
 
-    // Record numbers first, first + 8, ... , sixteen of them.
-    static void store_numbers(uint16_t* to, int first)
+    // The 8 x 8 words at rows turned around: row t's word k becomes row k's
+    // word t.
+    static void transpose_block(int32_t* rows)
     {
-        const __m256i steps = _mm256_setr_epi16(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                            _mm256_add_epi16(steps, _mm256_set1_epi16(static_cast<short>(first))));
+        __m256i r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = load(rows + 8 * k);
+        transpose_8x8(r);
+        for (int k = 0; k < 8; ++k)
+            store(rows + 8 * k, r[k]);
     }
 
     // The 32 bytes at window take the colour where the mask is 0xFF.

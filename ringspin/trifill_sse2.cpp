@@ -18,7 +18,6 @@ struct sse2_lanes {
     using floats = __m128;
     static constexpr int lanes = 4;
     static constexpr int vector_bytes = 16;
-    static constexpr int order_block = 8;  // record numbers a store
     // Two vectors at either depth: 16 or 8 pixels. At 32 bits a fifth of the
     // spans are longer, but four blends a span cost more than their branch.
     static constexpr int window_bytes(int) { return 32; }
@@ -41,6 +40,14 @@ struct sse2_lanes {
     static floats max(floats a, floats b) { return _mm_max_ps(a, b); }
 #endif
     static ints greater(ints a, ints b) { return _mm_cmpgt_epi32(a, b); }
+#if defined(__wasm_simd128__)
+    static ints imin(ints a, ints b) { return wasm_i32x4_min(a, b); }
+    static ints imax(ints a, ints b) { return wasm_i32x4_max(a, b); }
+#else
+    // SSE2 has no 32-bit minimum or maximum.
+    static ints imin(ints a, ints b) { return select(greater(a, b), b, a); }
+    static ints imax(ints a, ints b) { return select(greater(a, b), a, b); }
+#endif
     static ints equal(ints a, ints b) { return _mm_cmpeq_epi32(a, b); }
 #if defined(__wasm_simd128__)
     // WebAssembly has the select that SSE2 lacks.
@@ -74,6 +81,8 @@ struct sse2_lanes {
     static ints truncate(floats v) { return _mm_cvttps_epi32(v); }
 #endif
     static void store(int32_t* p, ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static ints load(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store_unaligned(uint32_t* p, ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static ints spread_colour(const uint32_t* c) { return _mm_set1_epi32(static_cast<int32_t>(*c)); }
     static void store_unaligned(uint8_t* p, ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -112,12 +121,16 @@ struct sse2_lanes {
         w3 = _mm_unpackhi_epi64(p1, p3);
     }
 
-    // Record numbers first, first + 4, ... , eight of them.
-    static void store_numbers(uint16_t* to, int first)
+    // The 4 x 4 words at rows turned around: row t's word k becomes row k's
+    // word t.
+    static void transpose_block(int32_t* rows)
     {
-        const __m128i steps = _mm_setr_epi16(0, 4, 8, 12, 16, 20, 24, 28);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_add_epi16(steps, _mm_set1_epi16(static_cast<short>(first))));
+        __m128i r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = load(rows + 4 * k);
+        transpose(r, r[0], r[1], r[2], r[3]);
+        for (int k = 0; k < 4; ++k)
+            store(rows + 4 * k, r[k]);
     }
 
     // The 16 bytes at window take the colour where the mask is 0xFF.

@@ -402,12 +402,15 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
         int failures = 0;
         int inside_lists = 0;
         for (int round = 0; round < 450 && failures < 3; ++round) {
-            const int count = 1 + round % 41;
+            // The last rounds: lists of large triangles with more spans
+            // than the vector passes keep at once.
+            const bool long_list = round >= 446;
+            const int count = long_list ? 400 : 1 + round % 41;
             const bool inside_only = round >= 300;
             std::vector<flat_triangle> list;
             for (int n = 0; n < count; ++n) {
                 const int pick = inside_only ? in(0, 14) : in(0, 19);
-                const int kind = pick < 12 ? 0 : pick < 15 ? 1 : pick < 17 ? 2 : 3;
+                const int kind = long_list ? 1 : pick < 12 ? 0 : pick < 15 ? 1 : pick < 17 ? 2 : 3;
                 const int cx = in(12, kBufferWidth - 13), cy = in(12, kBufferHeight - 13);
                 vertex v[3] = {corner(kind, cx, cy), corner(kind, cx, cy), corner(kind, cx, cy)};
                 if (in(0, 5) == 0) {  // two corners on one line: a flat top or bottom
