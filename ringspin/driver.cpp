@@ -159,6 +159,14 @@ void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, si
     const buffer_region copied = box_around(drawn, shown, bytes_per_pixel);
     for (int y = copied.y0 + copied.y0 % 2; y < copied.y1; y += 2) {
         uint8_t* const line = frame + y * line_bytes;
+        if (n == 1) {
+            // The copied columns are cleared as they go: outside drawn they
+            // are zeros already.
+            const size_t skip = size_t(copied.x0) * bytes_per_pixel;
+            put_line_and_clear(pixels + size_t(y) * pitch + skip, line + skip,
+                               size_t(copied.x1 - copied.x0) * bytes_per_pixel);
+            continue;
+        }
         put_columns(pixels, pitch, y, line, bytes_per_pixel, copied.x0, copied.x1, n);
         if (y >= drawn.y0 && y < drawn.y1)
             std::memset(line + drawn.x0 * bytes_per_pixel, 0, size_t(drawn.x1 - drawn.x0) * bytes_per_pixel);

@@ -57,6 +57,46 @@ void put_block(uint8_t* dst, const uint8_t* block, size_t bytes, bool stream)
 #endif
 }
 
+// put_block of src's bytes, zeroing them as it goes.
+void put_block_and_clear(uint8_t* dst, uint8_t* src, size_t bytes, bool stream)
+{
+#if defined(__SSE2__)
+    if (stream) {
+        constexpr size_t kVector = 16;
+        const size_t head = std::min(bytes, (kVector - reinterpret_cast<uintptr_t>(dst) % kVector) % kVector);
+        std::memcpy(dst, src, head);
+        std::memset(src, 0, head);
+        size_t i = head;
+        const __m128i zero = _mm_setzero_si128();
+        constexpr size_t kLine = 64;
+        for (; i + kLine <= bytes; i += kLine) {
+            auto* const from = reinterpret_cast<__m128i*>(src + i);
+            auto* const to = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+            _mm_stream_si128(to + 2, c);
+            _mm_stream_si128(to + 3, d);
+            _mm_storeu_si128(from, zero);
+            _mm_storeu_si128(from + 1, zero);
+            _mm_storeu_si128(from + 2, zero);
+            _mm_storeu_si128(from + 3, zero);
+        }
+        for (; i + kVector <= bytes; i += kVector) {
+            auto* const from = reinterpret_cast<__m128i*>(src + i);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(from));
+            _mm_storeu_si128(from, zero);
+        }
+        std::memcpy(dst + i, src + i, bytes - i);
+        std::memset(src + i, 0, bytes - i);
+        return;
+    }
+#endif
+    put_block(dst, src, bytes, stream);
+    std::memset(src, 0, bytes);
+}
+
 // Stores that bypass the cache are ordered by nothing else: they must be
 // done before the display is told to read the screen.
 void end_puts()
@@ -140,6 +180,11 @@ void zoom_line_stored(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n)
 {
     zoom_line_stored(dst, pitch, src, w, bytes_per_pixel, n, lines_streamed());
+}
+
+void put_line_and_clear(uint8_t* dst, uint8_t* src, size_t bytes)
+{
+    put_block_and_clear(dst, src, bytes, lines_streamed());
 }
 
 void end_lines()
