@@ -82,17 +82,19 @@ constexpr int log2_of(int n)
 {
     return n > 1 ? 1 + log2_of(n / 2) : 0;
 }
-// A mask's place is f * kWindowPixels + t, in a shift.
+// A mask's offset is (f * kWindowPixels + t) * kWindowBytes, in shifts.
 template <class L, typename Pixel>
 constexpr int kPixelsShift = log2_of(kWindowPixels<L, Pixel>);
+template <class L, typename Pixel>
+constexpr int kMaskShift = log2_of(kWindowBytes<L, Pixel>);
 
 // A span is one word: the pixel where its window starts in buffer in the
-// low half, and in the high half the place of its mask in kSpanMasks, in
-// windows (f * kWindowPixels + t for pixels f to t of the window), or, for
-// a span longer than the window, kLongSpan plus its last pixel from the
-// window's start. Its colour word goes alongside.
-constexpr uint32_t kLongSpan = 256;
-static_assert(kBufferWidth * kBufferHeight <= 0x10000, "a pixel's place fits the low half of a word");
+// high half, and in the low half the byte offset of its mask in kSpanMasks,
+// or, for a span longer than the window, kLongSpan and its last pixel from
+// the window's start. Its colour word goes alongside. The second pass then
+// takes the two halves apart with a shift and a move.
+constexpr uint32_t kLongSpan = 0x8000;
+static_assert(kBufferWidth * kBufferHeight <= 0x10000, "a pixel's place fits the high half of a word");
 
 // The lines of the batch being recorded, line k's words for the L::lanes
 // triangles at k * L::lanes, in rows of whole blocks of L::lanes lines; each
@@ -224,39 +226,46 @@ inline int record_spans(const flat_triangle* list, int m, int total)
 
     alignas(64) int32_t count[L::lanes];
     L::store(count, lines);
-    int most = 0;
-    for (int t = 0; t < L::lanes; ++t)
-        most = count[t] > most ? count[t] : most;
+    const int most = L::largest(lines);
 
     // Lanes past their last line go on with values that are never read.
     // Truncation keeps the order of its arguments, so the ends are ordered
     // as floats, one operation each.
     constexpr int kPixels = kWindowPixels<L, Pixel>;
     constexpr int kAlign = kAlignPixels<L, Pixel>;
-    static_assert((kPixels & (kPixels - 1)) == 0 && kPixels * kPixels <= int(kLongSpan), "a mask's place is below kLongSpan");
+    constexpr int kBytes = kWindowBytes<L, Pixel>;
+    static_assert((kPixels & (kPixels - 1)) == 0 && kPixels * kPixels * kBytes <= int(kLongSpan),
+                  "a mask's offset is below kLongSpan");
     static_assert(kBufferWidth >= kPixels && (kAlign & (kAlign - 1)) == 0, "a window fits a line");
     auto line_at = times_line_pixels<L>(first);
+    auto upper_left = upper;  // the upper half's lines from line k on
     for (int k = 0; k < most; ++k) {
         const auto lo = L::truncate(L::min(xx1, xx2));
         const auto hi = L::truncate(L::max(xx1, xx2));
         // The window ends at the span's end or starts at the cache line's
         // start, whichever is later, but not after the span's start (a
-        // longer span starts there) nor past the line's last window.
+        // longer span starts there) nor past the line's last window (which
+        // a cache line's start can be after only if it is less than a window
+        // from the next).
         const auto latest = L::imax(L::bits_and(lo, L::iset1(-kAlign)), L::sub(hi, L::iset1(kPixels - 1)));
-        const auto start = L::imin(L::imin(lo, latest), L::iset1(kBufferWidth - kPixels));
+        auto start = L::imin(lo, latest);
+        if constexpr (kAlign < kPixels)
+            start = L::imin(start, L::iset1(kBufferWidth - kPixels));
         const auto from = L::sub(lo, start);
         const auto to = L::sub(hi, start);
         // A longer span starts at its start, from 0: kLongSpan + to.
-        const auto longer = L::greater(to, L::iset1(kPixels - 1));
-        const auto code = L::add(L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), to),
-                                 L::bits_and(longer, L::iset1(int32_t{kLongSpan})));
-        L::store(rec::line_words + k * L::lanes, L::bits_or(L::add(line_at, start), L::template shift_left<16>(code)));
+        const auto mask_at = L::template shift_left<kMaskShift<L, Pixel>>(
+            L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), to));
+        const auto code = L::select(L::greater(to, L::iset1(kPixels - 1)), L::add(to, L::iset1(int32_t{kLongSpan})),
+                                    mask_at);
+        L::store(rec::line_words + k * L::lanes, L::bits_or(L::template shift_left<16>(L::add(line_at, start)), code));
         line_at = L::add(line_at, L::iset1(2 * kBufferWidth));
         xx1 = L::add(xx1, step1);
         // The upper half's edge steps to its last line; on the line after,
         // the lower half's edge starts at its own first value.
-        const auto step = L::select(L::greater(upper, L::iset1(k)), step_upper, step_lower);
-        xx2 = L::select(L::equal(upper, L::iset1(k + 1)), lower_xx2, L::add(xx2, step));
+        const auto step = L::select(L::greater(upper_left, L::iset1(0)), step_upper, step_lower);
+        xx2 = L::select(L::equal(upper_left, L::iset1(1)), lower_xx2, L::add(xx2, step));
+        upper_left = L::sub(upper_left, L::iset1(1));
     }
 
     // Each block of lines turned around, then each triangle's lines after
@@ -290,10 +299,10 @@ inline void draw_spans(int total)
     uint8_t* const pixels = buffer;  // read once: the stores could alias it
     for (int n = 0; n < total; ++n) {
         const uint32_t word = rec::span_word[n];
-        uint8_t* const window = pixels + (word & 0xFFFF) * kSize;
-        const uint32_t code = word >> 16;
+        uint8_t* const window = pixels + (word >> 16) * kSize;
+        const uint32_t code = word & 0xFFFF;
         const auto colour = L::spread_colour(rec::span_colour + n);
-        if (code >= kLongSpan) {
+        if (code & kLongSpan) {
             uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::vector_bytes;
             for (uint8_t* p = window; p < last; p += L::vector_bytes)
                 L::store_unaligned(p, colour);
@@ -301,7 +310,7 @@ inline void draw_spans(int total)
             continue;
         }
         for (int h = 0; h < kBytes; h += L::vector_bytes)
-            L::blend(window + h, masks + code * kBytes + h, colour);
+            L::blend(window + h, masks + code + h, colour);
     }
 }
 

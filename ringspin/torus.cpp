@@ -123,7 +123,9 @@ struct corner_box {
     int32_t x0, x1, y0, y1;  // corners included
 };
 
-corner_box box_of_corners()
+// Inlined into each path's own copy: with AVX2 the compiler takes eight
+// vertices a step, with SSE2's lack of a minimum four and a select.
+__attribute__((always_inline)) inline corner_box box_of_corners_inlined()
 {
     corner_box box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
     for (int v = 0; v < kVertices; ++v) {
@@ -133,6 +135,22 @@ corner_box box_of_corners()
         box.y1 = std::max(box.y1, screen_y[v]);
     }
     return box;
+}
+
+#if defined(RT_X86_PATHS)
+RT_TARGET_AVX2 corner_box box_of_corners_avx2()
+{
+    return box_of_corners_inlined();
+}
+#endif
+
+corner_box box_of_corners()
+{
+#if defined(RT_X86_PATHS)
+    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+        return box_of_corners_avx2();
+#endif
+    return box_of_corners_inlined();
 }
 
 // The part of the buffer that the faces can paint. Inside the buffer, a

@@ -33,6 +33,12 @@ struct avx2_lanes {
     static ints iset1(int32_t v) { return _mm256_set1_epi32(v); }
     static ints imin(ints a, ints b) { return _mm256_min_epi32(a, b); }
     static ints imax(ints a, ints b) { return _mm256_max_epi32(a, b); }
+    static int32_t largest(ints v)
+    {
+        const __m128i half = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        const __m128i pair = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+        return _mm_cvtsi128_si32(_mm_max_epi32(pair, _mm_shuffle_epi32(pair, 0xB1)));
+    }
     static ints add(ints a, ints b) { return _mm256_add_epi32(a, b); }
     static ints sub(ints a, ints b) { return _mm256_sub_epi32(a, b); }
     static floats add(floats a, floats b) { return _mm256_add_ps(a, b); }

@@ -48,6 +48,11 @@ struct sse2_lanes {
     static ints imin(ints a, ints b) { return select(greater(a, b), b, a); }
     static ints imax(ints a, ints b) { return select(greater(a, b), a, b); }
 #endif
+    static int32_t largest(ints v)
+    {
+        const ints pair = imax(v, _mm_shuffle_epi32(v, 0x4E));
+        return _mm_cvtsi128_si32(imax(pair, _mm_shuffle_epi32(pair, 0xB1)));
+    }
     static ints equal(ints a, ints b) { return _mm_cmpeq_epi32(a, b); }
 #if defined(__wasm_simd128__)
     // WebAssembly has the select that SSE2 lacks.
