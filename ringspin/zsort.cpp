@@ -136,17 +136,48 @@ bool made_of_pairs(const float* keys, int count)
     return pairs;
 }
 
-// Writes by_key's order into last_order; returns the end of the replay of
-// equal keys: one past the last entry whose key equals the one before.
-int order_written(int count)
+// Where each queue of equal keys starts in by_key, as order_written finds
+// them (a frame has none or one, mostly).
+int queue_start[kSortCapacity / 2];
+
+// Each entry of by_key written out as the list it came from had it, its key's
+// own bits (-0.0 stays -0.0) and its face or faces: entries k to end - 1.
+// The two widths are written out: a loop over a run-time width became a
+// byte-wise copy.
+template <int width>
+void expand_entries(int k, int end, float* keys, uint16_t* faces)
 {
-    int replay_end = 0;
-    for (int k = 0; k < count; ++k) {
-        last_order[k] = static_cast<uint16_t>(by_key[k]);
-        if (k > 0 && (by_key[k] >> 32) == (by_key[k - 1] >> 32))
-            replay_end = k + 1;
+    for (; k < end; ++k) {
+        const auto u = static_cast<int>(by_key[k] & kPositionMask);
+        std::memcpy(keys + width * k, first_key + width * u, width * sizeof(float));
+        std::memcpy(faces + width * k, first_face + width * u, width * sizeof(uint16_t));
     }
-    return replay_end;
+}
+
+// by_key's order into last_order, for the next call to start from, and
+// written out as expand_entries does, in one pass; returns how many queues
+// of equal keys it found, whose starts it puts in queue_start: where a key
+// equals the one before, which few do, and the one before that does not.
+template <int width>
+int order_written(int count, float* keys, uint16_t* faces)
+{
+    int queues = 0;
+    bool in_queue = false;
+    uint64_t key_before = ~uint64_t{0};  // wider than any key
+    for (int k = 0; k < count; ++k) {
+        const uint64_t entry = by_key[k];
+        last_order[k] = static_cast<uint16_t>(entry);
+        const auto u = static_cast<int>(entry & kPositionMask);
+        std::memcpy(keys + width * k, first_key + width * u, width * sizeof(float));
+        std::memcpy(faces + width * k, first_face + width * u, width * sizeof(uint16_t));
+        const uint64_t key = entry >> 32;
+        const bool same = key == key_before;
+        if (same && !in_queue)
+            queue_start[queues++] = k - 1;
+        in_queue = same;
+        key_before = key;
+    }
+    return queues;
 }
 
 #if defined(__SSE2__) || defined(RT_X86_PATHS)
@@ -192,10 +223,10 @@ __attribute__((always_inline)) inline ints8 one_lane_on(ints8 w, ints8 next)
 }
 #endif
 
-// Returns the replay's end as order_written does, or -1 (by_key in
-// disorder) when the keys moved too far for it to pay.
+// Returns false (by_key in disorder) when the keys moved too far for it to
+// pay.
 template <class V>
-__attribute__((always_inline)) inline int sort_from_last_lanes(int count)
+__attribute__((always_inline)) inline bool sort_from_last_lanes(int count)
 {
     constexpr int kLanes = sizeof(V) / sizeof(int32_t);
     constexpr int kWindow = kLanes * kWindowVectors;
@@ -232,7 +263,7 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
             s[n - kWindow] = entry;
             budget -= insert_back(s, n - kWindow);
             if (budget < 0)
-                return -1;
+                return false;
             continue;
         }
         // Position n - kWindow leaves the window as it was: nothing larger
@@ -270,20 +301,20 @@ __attribute__((always_inline)) inline int sort_from_last_lanes(int count)
         if (k > 0 && by_key[k] < by_key[k - 1]) {
             budget -= insert_back(by_key, k);
             if (budget < 0)
-                return -1;
+                return false;
         }
     }
-    return order_written(count);
+    return true;
 }
 
-int sort_from_last_sse2(int count)
+bool sort_from_last_sse2(int count)
 {
     return sort_from_last_lanes<ints4>(count);
 }
 #endif
 
 #if defined(RT_X86_PATHS)
-RT_TARGET_AVX2 int sort_from_last_avx2(int count)
+RT_TARGET_AVX2 bool sort_from_last_avx2(int count)
 {
     return sort_from_last_lanes<ints8>(count);
 }
@@ -315,10 +346,9 @@ bool made_of_pairs_on_path(const float* keys, int count)
     return made_of_pairs(keys, count);
 }
 
-// Orders by_key from the last call's order, which last_order holds, and
-// writes the new order there. Returns the end of the replay of equal keys
-// (see exchange_sort), or -1 when the keys moved too far for it to pay.
-int sort_from_last_on_path(int count)
+// Orders by_key from the last call's order, which last_order holds.
+// Returns false when the keys moved too far for it to pay.
+bool sort_from_last_on_path(int count)
 {
 #if defined(RT_X86_PATHS)
     if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
@@ -330,9 +360,7 @@ int sort_from_last_on_path(int count)
 #endif
     for (int k = 0; k < count; ++k)
         by_key[k] = uint64_t{unit_key[last_order[k]]} << 32 | last_order[k];
-    if (!sort_from_last(count))
-        return -1;
-    return order_written(count);
+    return sort_from_last(count);
 }
 
 // How many of the first `before` entries in key order, whose keys are all
@@ -400,17 +428,18 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
     // vectorised), then the entries in the order they start from.
     for (int u = 0; u < units; ++u)
         unit_key[u] = ordered_bits(keys[u * width]);
-    // Only the queues of equal keys need the replay, so the walk stops after
-    // the last of them; in most frames no two vertices share their depth.
-    int replay_end = units == last_units ? sort_from_last_on_path(units) : -1;
-    if (replay_end < 0) {
+    if (units != last_units || !sort_from_last_on_path(units)) {
         for (int u = 0; u < units; ++u)
             by_key[u] = uint64_t{unit_key[u]} << 32 | static_cast<uint64_t>(u);
         sort_by_key(units);
-        replay_end = order_written(units);
     }
     last_units = units;
-    for (int a = 0; a < replay_end;) {
+    // The list written out in (key, position) order; then only the queues of
+    // equal keys need the replay, and their entries writing out again. In
+    // most frames no two vertices share their depth.
+    const int queues = width == 2 ? order_written<2>(units, keys, faces) : order_written<1>(units, keys, faces);
+    for (int q = 0; q < queues; ++q) {
+        const int a = queue_start[q];
         int b = a + 1;
         while (b < units && (by_key[b] >> 32) == (by_key[a] >> 32))
             ++b;
@@ -418,29 +447,16 @@ void exchange_sort(float* keys, uint16_t* faces, int count)
             // Two equal keys: the queue of two turns once per smaller key
             // after the second, so only the parity counts.
             const auto second = static_cast<int>(by_key[a + 1] & kPositionMask);
-            if (smaller_between(a, second, units) % 2 != 0)
-                std::swap(by_key[a], by_key[a + 1]);
-        } else if (b - a > 2) {
+            if (smaller_between(a, second, units) % 2 == 0)
+                continue;
+            std::swap(by_key[a], by_key[a + 1]);
+        } else {
             order_equal_keys(a, b, units);
         }
-        a = b;
-    }
-
-    // Each entry keeps its own key's bits (-0.0 stays -0.0). The two widths
-    // are written out: a loop over a run-time width became a byte-wise copy.
-    if (width == 2) {
-        // A pair's two keys and two faces, each pair as one copy.
-        for (int k = 0; k < units; ++k) {
-            const auto u = static_cast<int>(by_key[k] & kPositionMask);
-            std::memcpy(keys + 2 * k, first_key + 2 * u, 2 * sizeof(float));
-            std::memcpy(faces + 2 * k, first_face + 2 * u, 2 * sizeof(uint16_t));
-        }
-    } else {
-        for (int k = 0; k < units; ++k) {
-            const auto u = static_cast<int>(by_key[k] & kPositionMask);
-            keys[k] = first_key[u];
-            faces[k] = first_face[u];
-        }
+        if (width == 2)
+            expand_entries<2>(a, b, keys, faces);
+        else
+            expand_entries<1>(a, b, keys, faces);
     }
 }
 
