@@ -93,8 +93,8 @@ using floats8 = float __attribute__((vector_size(32)));
 uint16_t shade_slot[kFaces];
 
 // The frame's screen corners per vertex, and per face whether it is drawn
-// (all ones) and its colour (red, green and blue in the low three bytes), at
-// the face's shading slot; then the drawn faces in drawing order.
+// (kDrawnBytes, or 0) and its colour (red, green and blue in the low three
+// bytes), at the face's shading slot; then the drawn faces in drawing order.
 alignas(16) int32_t screen_x[kVertices];
 alignas(16) int32_t screen_y[kVertices];
 // Whether turn_vertices has projected the vertices as it turned them, and
@@ -111,6 +111,9 @@ alignas(32) float turned_z[kVertices];
 alignas(32) int32_t corner_quad[kGridSize][8];
 #endif
 uint16_t mesh_order[kFaces];  // 0, 1, 2, ...: the faces before the sort
+// A drawn face's place in the fill list, in bytes: what a face adds to the
+// list's end, nothing when it is not drawn.
+constexpr uint32_t kDrawnBytes = sizeof(flat_triangle);
 alignas(32) uint32_t face_drawn[2 * kGridSize];
 alignas(32) uint32_t face_colour[2 * kGridSize];
 uint16_t drawn_faces[kFaces];
@@ -252,7 +255,7 @@ void shade_faces(int first, int last)
         const float ny = tz1 * tx2 - tx1 * tz2;
         const float nz = tx1 * ty2 - ty1 * tx2;
         const int slot = shade_slot[f];
-        face_drawn[slot] = nz > 0 ? ~0u : 0u;
+        face_drawn[slot] = nz > 0 ? kDrawnBytes : 0u;
         face_colour[slot] = uint32_t{colour_component(nx)} | uint32_t{colour_component(ny)} << 8 |
                             uint32_t{colour_component(nz)} << 16;
     }
@@ -269,7 +272,7 @@ int fill_order_from_corners()
     for (int n = 0; n < kFaces; ++n) {
         const int f = face_order[n];
         drawn_faces[drawn] = static_cast<uint16_t>(f);
-        drawn += static_cast<int>(face_drawn[shade_slot[f]] & 1);
+        drawn += static_cast<int>(face_drawn[shade_slot[f]] / kDrawnBytes);
     }
     for (int n = 0; n < drawn; ++n) {
         const int f = drawn_faces[n];
@@ -346,7 +349,7 @@ __attribute__((always_inline)) inline int_lanes<F> shade_lanes(int a, int b, int
     const F ny = tz1 * tx2 - tx1 * tz2;
     const F nz = tx1 * ty2 - ty1 * tx2;
     const I drawn = nz > 0.0f;
-    store_lanes(face_drawn + slot, drawn);
+    store_lanes(face_drawn + slot, drawn & static_cast<int32_t>(kDrawnBytes));
     const I in_x = within_int(nx);
     const I in_y = within_int(ny);
     const I in_z = within_int(nz);
@@ -604,19 +607,20 @@ RT_TARGET_AVX2 int fill_order_from_quads_avx2()
     static_assert(sizeof(flat_triangle) == 32 && offsetof(flat_triangle, r) == 24,
                   "an entry is six corner words and the colour's bytes");
     const __m256i odd_corners = _mm256_setr_epi32(0, 1, 4, 5, 6, 7, 6, 7);
-    int drawn = 0;
+    uint8_t* const first = reinterpret_cast<uint8_t*>(fill_order);
+    uint8_t* end = first;
     for (int n = 0; n < kFaces; n += 2) {
         const int at = shade_slot[face_order[n]];  // the even face's: the vertex's grid place
         const __m256i quad = _mm256_load_si256(reinterpret_cast<const __m256i*>(corner_quad[at]));
         const __m256i even = _mm256_blend_epi32(quad, colour_lane(at), 0x40);
         const __m256i odd = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(quad, odd_corners),
                                                colour_lane(kGridSize + at), 0x40);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(fill_order + drawn), even);
-        drawn += static_cast<int>(face_drawn[at] & 1);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(fill_order + drawn), odd);
-        drawn += static_cast<int>(face_drawn[kGridSize + at] & 1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(end), even);
+        end += face_drawn[at];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(end), odd);
+        end += face_drawn[kGridSize + at];
     }
-    return drawn;
+    return static_cast<int>((end - first) / kDrawnBytes);
 }
 #endif
 }  // namespace
