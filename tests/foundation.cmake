@@ -15,7 +15,7 @@ rt_unit_test(foundation_watch_test foundation_watch_test.cpp)
 target_link_libraries(foundation_watch_test PRIVATE watch zoom)
 
 rt_unit_test(foundation_driver_test foundation_driver_test.cpp)
-target_link_libraries(foundation_driver_test PRIVATE ringspin_driver)
+target_link_libraries(foundation_driver_test PRIVATE ringspin_driver cpu_path test_support)
 
 # The SDL 1.2 runtimes this system has: the compatibility layer's directory,
 # and why a runtime is missing (Debian 13 has no classic library), which the

@@ -1,5 +1,6 @@
 // The torus driver's background picture and scan-line interlace.
 #include "driver.h"
+#include "every_path.h"
 #include "trifill.h"
 #include "zoom.h"
 
@@ -184,8 +185,11 @@ TEST(Interlace, PictureOnOddLinesFrameOnEvenLines)
 // nothing of the screen; the second's that the screen is zero outside the
 // first's region, which it may then leave as it is. The copies are stored
 // past the cache or through it, on a screen at any alignment; the whole
-// frames' the plain way.
-TEST(Interlace, RegionCopiesAsTheWholeFrame)
+// frames' the plain way. On every path: the copy at scale 1 takes the
+// widest vectors the path has.
+class InterlaceOnPath : public on_every_path {};
+
+TEST_P(InterlaceOnPath, RegionCopiesAsTheWholeFrame)
 {
     struct Frames {
         buffer_region first, second;
@@ -250,6 +254,8 @@ TEST(Interlace, RegionCopiesAsTheWholeFrame)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, InterlaceOnPath, ::testing::ValuesIn(kCpuPaths), path_name);
 
 TEST(Depth, BytesPerPixelDecideWhatRuns)
 {

@@ -8,12 +8,16 @@
 // itself at every scale. Without such a reader (zoom_bench), frames smaller
 // than a cache store faster through it; by_size does that.
 #include "zoom.h"
+#include "cpu_path.h"
 
 #include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(RT_X86_PATHS)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -57,39 +61,93 @@ void put_block(uint8_t* dst, const uint8_t* block, size_t bytes, bool stream)
 #endif
 }
 
+#if defined(__SSE2__)
+// A cache line of the streaming copy that clears as it goes, with SSE2's
+// vectors and with AVX2's where the CPU has them: its loads, then its
+// streaming stores, then its zeros. Zeros stored between the streaming
+// stores of one line, or the whole line cleared after its copy, took as
+// long again as the copy.
+constexpr size_t kCacheLine = 64;
+struct sse2_lines {
+    static constexpr size_t vector_bytes = 16;
+    static void stream_and_clear(uint8_t* dst, uint8_t* src)
+    {
+        auto* const from = reinterpret_cast<__m128i*>(src);
+        auto* const to = reinterpret_cast<__m128i*>(dst);
+        __m128i v[kCacheLine / vector_bytes];
+        for (size_t k = 0; k < kCacheLine / vector_bytes; ++k)
+            v[k] = _mm_loadu_si128(from + k);
+        for (size_t k = 0; k < kCacheLine / vector_bytes; ++k)
+            _mm_stream_si128(to + k, v[k]);
+        for (size_t k = 0; k < kCacheLine / vector_bytes; ++k)
+            _mm_storeu_si128(from + k, _mm_setzero_si128());
+    }
+};
+#if defined(RT_X86_PATHS)
+struct avx2_lines {
+    static constexpr size_t vector_bytes = 32;
+    static RT_TARGET_AVX2 void stream_and_clear(uint8_t* dst, uint8_t* src)
+    {
+        auto* const from = reinterpret_cast<__m256i*>(src);
+        auto* const to = reinterpret_cast<__m256i*>(dst);
+        const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+        _mm256_stream_si256(to, a);
+        _mm256_stream_si256(to + 1, b);
+        _mm256_storeu_si256(from, _mm256_setzero_si256());
+        _mm256_storeu_si256(from + 1, _mm256_setzero_si256());
+    }
+};
+#endif
+
+// The plain copy and clear of src's bytes, for the pieces of a line that
+// are not whole vectors (most lines have none: no call then).
+inline void copy_and_clear(uint8_t* dst, uint8_t* src, size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    std::memcpy(dst, src, bytes);
+    std::memset(src, 0, bytes);
+}
+
+// src's bytes streamed to dst and zeroed, a cache line at a time; the head
+// up to dst's first vector boundary and the tail after the last whole line
+// the plain way.
+template <class V>
+__attribute__((always_inline)) inline void stream_and_clear(uint8_t* dst, uint8_t* src, size_t bytes)
+{
+    const size_t head =
+        std::min(bytes, (V::vector_bytes - reinterpret_cast<uintptr_t>(dst) % V::vector_bytes) % V::vector_bytes);
+    copy_and_clear(dst, src, head);
+    size_t i = head;
+    for (; i + kCacheLine <= bytes; i += kCacheLine)
+        V::stream_and_clear(dst + i, src + i);
+    copy_and_clear(dst + i, src + i, bytes - i);
+}
+
+void stream_and_clear_sse2(uint8_t* dst, uint8_t* src, size_t bytes)
+{
+    stream_and_clear<sse2_lines>(dst, src, bytes);
+}
+#if defined(RT_X86_PATHS)
+RT_TARGET_AVX2 void stream_and_clear_avx2(uint8_t* dst, uint8_t* src, size_t bytes)
+{
+    stream_and_clear<avx2_lines>(dst, src, bytes);
+}
+#endif
+#endif
+
 // put_block of src's bytes, zeroing them as it goes.
 void put_block_and_clear(uint8_t* dst, uint8_t* src, size_t bytes, bool stream)
 {
 #if defined(__SSE2__)
     if (stream) {
-        constexpr size_t kVector = 16;
-        const size_t head = std::min(bytes, (kVector - reinterpret_cast<uintptr_t>(dst) % kVector) % kVector);
-        std::memcpy(dst, src, head);
-        std::memset(src, 0, head);
-        size_t i = head;
-        const __m128i zero = _mm_setzero_si128();
-        constexpr size_t kLine = 64;
-        for (; i + kLine <= bytes; i += kLine) {
-            auto* const from = reinterpret_cast<__m128i*>(src + i);
-            auto* const to = reinterpret_cast<__m128i*>(dst + i);
-            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
-            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
-            _mm_stream_si128(to, a);
-            _mm_stream_si128(to + 1, b);
-            _mm_stream_si128(to + 2, c);
-            _mm_stream_si128(to + 3, d);
-            _mm_storeu_si128(from, zero);
-            _mm_storeu_si128(from + 1, zero);
-            _mm_storeu_si128(from + 2, zero);
-            _mm_storeu_si128(from + 3, zero);
+#if defined(RT_X86_PATHS)
+        if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+            stream_and_clear_avx2(dst, src, bytes);
+            return;
         }
-        for (; i + kVector <= bytes; i += kVector) {
-            auto* const from = reinterpret_cast<__m128i*>(src + i);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(from));
-            _mm_storeu_si128(from, zero);
-        }
-        std::memcpy(dst + i, src + i, bytes - i);
-        std::memset(src + i, 0, bytes - i);
+#endif
+        stream_and_clear_sse2(dst, src, bytes);
         return;
     }
 #endif
