@@ -99,9 +99,10 @@ static_assert(kBufferWidth * kBufferHeight <= 0x10000, "a pixel's place fits the
 // The lines of the batch being recorded, line k's words for the L::lanes
 // triangles at k * L::lanes, in rows of whole blocks of L::lanes lines; each
 // block is then turned in place, its row t holding triangle t's lines. The
-// spans of a list in drawing order, up to kSpanCapacity, and room for what
-// a batch writes past its last span: the lanes' rows are stored whole, each
-// lane's past its end overwritten by the next lane's.
+// spans of a list in drawing order: a batch is recorded while at most
+// kSpanCapacity are, and kBatchMost places more hold all it writes, its
+// lanes' rows stored whole, each lane's past its end overwritten by the
+// next lane's.
 template <class L>
 struct records {
     static constexpr int kLineRows = (kMaxLines + L::lanes - 1) / L::lanes * L::lanes;
