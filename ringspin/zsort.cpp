@@ -140,18 +140,22 @@ bool made_of_pairs(const float* keys, int count)
 // them (a frame has none or one, mostly).
 int queue_start[kSortCapacity / 2];
 
-// Each entry of by_key written out as the list it came from had it, its key's
-// own bits (-0.0 stays -0.0) and its face or faces: entries k to end - 1.
-// The two widths are written out: a loop over a run-time width became a
-// byte-wise copy.
+// Entry k of by_key, unit u, written out as the list it came from had it:
+// its key's own bits (-0.0 stays -0.0) and its face or faces. The two widths
+// are written out: a copy of a run-time width became a byte-wise one.
+template <int width>
+inline void expand_entry(int k, int u, float* keys, uint16_t* faces)
+{
+    std::memcpy(keys + width * k, first_key + width * u, width * sizeof(float));
+    std::memcpy(faces + width * k, first_face + width * u, width * sizeof(uint16_t));
+}
+
+// Entries k to end - 1 of by_key written out.
 template <int width>
 void expand_entries(int k, int end, float* keys, uint16_t* faces)
 {
-    for (; k < end; ++k) {
-        const auto u = static_cast<int>(by_key[k] & kPositionMask);
-        std::memcpy(keys + width * k, first_key + width * u, width * sizeof(float));
-        std::memcpy(faces + width * k, first_face + width * u, width * sizeof(uint16_t));
-    }
+    for (; k < end; ++k)
+        expand_entry<width>(k, static_cast<int>(by_key[k] & kPositionMask), keys, faces);
 }
 
 // by_key's order into last_order, for the next call to start from, and
@@ -167,9 +171,7 @@ int order_written(int count, float* keys, uint16_t* faces)
     for (int k = 0; k < count; ++k) {
         const uint64_t entry = by_key[k];
         last_order[k] = static_cast<uint16_t>(entry);
-        const auto u = static_cast<int>(entry & kPositionMask);
-        std::memcpy(keys + width * k, first_key + width * u, width * sizeof(float));
-        std::memcpy(faces + width * k, first_face + width * u, width * sizeof(uint16_t));
+        expand_entry<width>(k, static_cast<int>(entry & kPositionMask), keys, faces);
         const uint64_t key = entry >> 32;
         const bool same = key == key_before;
         if (same && !in_queue)

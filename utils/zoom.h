@@ -34,9 +34,8 @@ void set_zoom_store(zoom_store how);
 void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
 
 // zoom_line at scale 1 for a line read for the last time: src's bytes go to
-// dst, and src is zeroed as they go. One pass: the zeros stored between the
-// streaming stores, where a clear of the line after its copy (a memset)
-// took as long again as the copy itself.
+// dst, and src is zeroed as they go, a cache line at a time, where a clear
+// of the line after its copy (a memset) took as long again as the copy.
 void put_line_and_clear(uint8_t* dst, uint8_t* src, size_t bytes);
 
 // After the lines of zoom_line, before the screen is shown:
