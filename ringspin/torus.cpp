@@ -150,7 +150,7 @@ RT_TARGET_AVX2 corner_box box_of_corners_avx2()
 corner_box box_of_corners()
 {
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+    if (avx2_or_wider())
         return box_of_corners_avx2();
 #endif
     return box_of_corners_inlined();
@@ -716,7 +716,7 @@ void turn_vertices()
     projected = false;
     rows_written = false;
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+    if (avx2_or_wider()) {
         projected = turn_vertices_avx2(terms);
         rows_written = true;
         return;
@@ -751,7 +751,7 @@ void order_faces()
     // decides the pixels of shared edges.
     exchange_sort(face_key, face_order, kFaces);
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+    if (avx2_or_wider()) {
         list_by_depth_avx2();
         return;
     }
@@ -769,7 +769,7 @@ void draw_faces()
         screen_y[v] = project(rotated_point3d[v].y, kCentreY);
     }
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+    if (avx2_or_wider())
         shade_faces_avx2();
     else
 #endif

@@ -342,7 +342,7 @@ RT_TARGET_AVX2 bool made_of_pairs_avx2(const float* keys, int count)
 bool made_of_pairs_on_path(const float* keys, int count)
 {
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+    if (avx2_or_wider())
         return made_of_pairs_avx2(keys, count);
 #endif
     return made_of_pairs(keys, count);
@@ -353,7 +353,7 @@ bool made_of_pairs_on_path(const float* keys, int count)
 bool sort_from_last_on_path(int count)
 {
 #if defined(RT_X86_PATHS)
-    if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512)
+    if (avx2_or_wider())
         return sort_from_last_avx2(count);
 #endif
 #if defined(RT_WINDOW_SORT)

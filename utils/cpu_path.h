@@ -30,6 +30,13 @@ cpu_path best_cpu_path();
 bool set_cpu_path(cpu_path path);
 cpu_path current_cpu_path();
 
+// Whether code compiled for AVX2 is to run: on the AVX2 path, and on the
+// AVX-512 one where it has no code of its own (its CPUs have AVX2).
+inline bool avx2_or_wider()
+{
+    return current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512;
+}
+
 // The path as a type, for code compiled once per path.
 template <cpu_path P>
 struct path_tag {

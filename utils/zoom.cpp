@@ -142,7 +142,7 @@ void put_block_and_clear(uint8_t* dst, uint8_t* src, size_t bytes, bool stream)
 #if defined(__SSE2__)
     if (stream) {
 #if defined(RT_X86_PATHS)
-        if (current_cpu_path() == cpu_path::avx2 || current_cpu_path() == cpu_path::avx512) {
+        if (avx2_or_wider()) {
             stream_and_clear_avx2(dst, src, bytes);
             return;
         }
