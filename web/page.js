@@ -3,7 +3,8 @@
 // a second (or &fps=N), and shows its run report over the picture when a
 // key, a tap or End run ends it.
 // ?demo=ringspin|tubewarp starts that demo at once; &stop=N stops it with
-// frame N on the canvas; &fps=N sets the pace. The global ringtubeFrame holds
+// frame N on the canvas (N up to kMostStop, the frames before drawn unshown
+// with their count said); &fps=N sets the pace. The global ringtubeFrame holds
 // the number of the last frame put on the canvas, ringtubeReport the last
 // run's report, ringtubeScale the device pixels per demo pixel, ringtubeFed
 // the bytes of the raw file the last run was given.
@@ -17,7 +18,13 @@ const demos = {
 };
 const kDefaultFps = 60;
 const kMostFps = 1000;
-const kLastFrame = 4294967295;  // the frame counter is 32 bits
+// Frames drawn unshown on the way to a stop take some 50 µs each (20 000 a
+// second on a Zen 5 processor): the last stop is a few seconds' wait, some
+// tens of seconds on a slow phone.
+const kMostStop = 100000;
+// A server short of file descriptors answers 503 and says when to ask again.
+const kMostTries = 4;
+const kMostRetrySeconds = 5;
 // A display frame this close to a frame's due time presents it: rAF times
 // jitter by less, a 120 Hz display's frames are 8 ms apart.
 const kEarlyMs = 2;
@@ -32,9 +39,13 @@ const endButton = document.getElementById('end');
 const pauseButton = document.getElementById('pause');
 const fpsChoice = document.getElementById('show-fps');
 const fpsCounter = document.getElementById('fps-counter');
+const fullButton = document.getElementById('fullscreen');
 
-let current = null;  // the run on show: see start()
+let current = null;  // the run asked for last: see start()
 let shown = null;  // the run whose canvas is on the stage
+// The run whose program is loaded and has not ended: one at a time, so the
+// next waits until it has.
+let live = null;
 let stopFrame = 0;
 let pace = kDefaultFps;
 
@@ -103,14 +114,20 @@ async function pageFile(name) {
     throw new Error(`the browser does not let a page opened from disk read ${name}. Open ringtube.html, ` +
                     'the single-file page, instead, or serve this directory with scripts/serve-web.');
   let response;
-  try {
-    response = await fetch(name);
-  } catch (error) {
-    throw new Error(`${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
+  for (let tries = 1; ; ++tries) {
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new Error(`${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
+    }
+    if (response.status !== 503 || tries === kMostTries) break;
+    const seconds = Math.min(Number(response.headers.get('Retry-After')) || 1, kMostRetrySeconds);
+    await new Promise((resume) => setTimeout(resume, seconds * 1000));
   }
   if (!response.ok)
     throw new Error(`${name} could not be downloaded (HTTP ${response.status} ${response.statusText}). ` +
-                    'Rebuild the page with scripts/build-web and reload.');
+                    (response.status === 404 ? 'Rebuild the page with scripts/build-web and reload.'
+                                             : 'Reload the page.'));
   return response.arrayBuffer();
 }
 
@@ -259,20 +276,33 @@ function showFps(run, now) {
     fpsCounter.value = `${(((times.length - 1) * 1000) / (now - times[0])).toFixed(1)} FPS`;
 }
 
+// The run's canvas in place of the picture and report on show.
+function showCanvas(run) {
+  if (shown) shown.canvas.remove();
+  shown = run;
+  run.canvas.classList.remove('next');
+  hint.hidden = true;
+  result.hidden = true;
+  fullButton.disabled = false;
+  window.ringtubeReport = '';
+  fit(run);
+}
+
 // The first frame of a run replaces the picture and report on show.
 function frameShown(run, frame) {
   if (run !== current) return;
-  if (run !== shown) {
-    if (shown) shown.canvas.remove();
-    shown = run;
-    run.canvas.classList.remove('next');
-    hint.hidden = true;
-    result.hidden = true;
-    window.ringtubeReport = '';
-    fit(run);
-  }
+  if (run !== shown) showCanvas(run);
   window.ringtubeFrame = frame;
   showFps(run, performance.now());
+}
+
+// Frames drawn unshown on the way to the stop frame: how far, and how to end it.
+function framesDrawn(run, frame) {
+  if (run !== current) return;
+  hint.hidden = false;
+  hint.classList.remove('failed');
+  hint.textContent = `Drawing ${run.name} up to frame ${stopFrame} unshown: ` +
+                     `${Math.floor((100 * frame) / stopFrame)} %. End run or a key ends it at the frame reached.`;
 }
 
 function setRunning(running) {
@@ -281,10 +311,24 @@ function setRunning(running) {
   pauseButton.textContent = 'Pause';
 }
 
-function finish(run, lines) {
+// The program of a run has ended: nothing of it stays but its canvas while
+// on show, and the next run may load.
+function release(run) {
   run.done = true;
+  run.module = null;
+  if (run !== shown && run !== current && run.canvas) run.canvas.remove();
+  if (live === run) live = null;
+  run.released();
+}
+
+function finish(run, lines) {
+  release(run);
   if (run !== current) return;
+  // Ended before any frame was shown: its report goes over its empty canvas.
+  if (run !== shown) showCanvas(run);
   setRunning(false);
+  // The rate of a run that no longer runs.
+  fpsCounter.value = 'ended';
   window.ringtubeReport = lines.join('\n');
   reportText.textContent = window.ringtubeReport;
   result.hidden = false;
@@ -293,19 +337,28 @@ function finish(run, lines) {
 }
 
 function failed(run, why) {
-  run.done = true;
+  release(run);
   if (run !== current) return;
   setRunning(false);
-  run.canvas.remove();
   hint.hidden = false;
   hint.classList.add('failed');
   hint.textContent = `${run.name} could not start: ${why}`;
 }
 
+// Ends a run at its next frame, with its report; one still loading ends as
+// soon as it starts.
 function endRun(run) {
   if (!run || run.done) return;
-  run.module.ringtubeKey = true;
+  run.key = true;
+  if (run.module) run.module.ringtubeKey = true;
   setPaused(run, false);
+}
+
+// A run left for another: one still loading never starts.
+function dropRun(run) {
+  if (!run || run.done) return;
+  endRun(run);
+  if (!run.module) release(run);
 }
 
 function followAddress(name) {
@@ -316,24 +369,63 @@ function followAddress(name) {
   history.replaceState(null, '', '?' + query.toString());
 }
 
-function start(name) {
-  const demo = demos[name];
-  endRun(current);
-  for (const n in demos) document.getElementById('run-' + n).classList.toggle('active', n === name);
-  followAddress(name);
-  window.ringtubeFrame = 0;
-  window.scrollTo(0, 0);
-
+// The run's program on a canvas of its own, once the run before has ended.
+function launch(run, factory, files, own) {
+  const demo = demos[run.name];
   const canvas = document.createElement('canvas');
   canvas.width = demo.width;
   canvas.height = demo.height;
   canvas.className = 'next';
   stage.insertBefore(canvas, result);
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.button === 0) endRun(run);
+  });
+  run.canvas = canvas;
   const lines = [];
+  // The object handed to the factory is the module itself: the page sets
+  // ringtubeKey on it, the canvas layer reads it and calls the hooks.
+  run.module = {
+    ringtubeCanvas: canvas,
+    thisProgram: run.name,
+    arguments: [],
+    wasmBinary: files.wasm,
+    // The data package holds the one raw file the demo reads.
+    getPreloadedPackage: () => {
+      const data = own || files.data;
+      window.ringtubeFed = new Uint8Array(data);
+      return data;
+    },
+    ringtubeStop: stopFrame,
+    ringtubeKey: run.key,
+    ringtubeNextFrame: (paced) => nextFrame(run, paced),
+    ringtubePausedMs: () => pausedMs(run),
+    ringtubeShown: (frame) => frameShown(run, frame),
+    ringtubeDrawn: (frame) => framesDrawn(run, frame),
+    print: (text) => lines.push(text),
+    printErr: (text) => { lines.push(text); console.error(text); },
+    onExit: () => finish(run, lines),
+    onAbort: (what) => { lines.push('Aborted: ' + what); finish(run, lines); },
+  };
+  live = run;
+  try {
+    factory(run.module);
+  } catch (error) {
+    failed(run, error.message);  // the next run must not wait for this one
+  }
+}
+
+function start(name) {
+  dropRun(current);
+  for (const n in demos) document.getElementById('run-' + n).classList.toggle('active', n === name);
+  followAddress(name);
+  window.ringtubeFrame = 0;
+  window.scrollTo(0, 0);
+
   const run = {
-    name, canvas, module: null, done: false, fps: pace, due: null,
+    name, canvas: null, module: null, key: false, done: false, fps: pace, due: null,
     pausedAt: null, pausedTotal: 0, onResume: null, frameTimes: [],
   };
+  run.ended = new Promise((resolve) => { run.released = resolve; });
   current = run;
   setRunning(true);
   fpsCounter.value = '';
@@ -342,42 +434,14 @@ function start(name) {
     hint.classList.remove('failed');
     hint.textContent = `Loading ${name}…`;
   }
-  canvas.addEventListener('pointerdown', (event) => {
-    if (event.button === 0) endRun(run);
-  });
 
-  const factory = window[demo.factory];
+  const factory = window[demos[name].factory];
   const loading = typeof factory === 'function' ? Promise.all([demoFiles(name), ownDataFor(name)])
     : Promise.reject(new Error(`${name}.js did not load. Rebuild the page with scripts/build-web and reload.`));
-  loading.then(([files, own]) => {
-    if (run.done) return;  // ended before it could start
-    // The object handed to the factory is the module itself: the page sets
-    // ringtubeKey on it, the canvas layer reads it and calls the hooks.
-    run.module = {
-      ringtubeCanvas: canvas,
-      thisProgram: name,
-      arguments: [],
-      wasmBinary: files.wasm,
-      // The data package holds the one raw file the demo reads.
-      getPreloadedPackage: () => {
-        const data = own || files.data;
-        window.ringtubeFed = new Uint8Array(data);
-        return data;
-      },
-      ringtubeStop: stopFrame,
-      ringtubeKey: run.module ? run.module.ringtubeKey : false,
-      ringtubeNextFrame: (paced) => nextFrame(run, paced),
-      ringtubePausedMs: () => pausedMs(run),
-      ringtubeShown: (frame) => frameShown(run, frame),
-      print: (text) => lines.push(text),
-      printErr: (text) => { lines.push(text); console.error(text); },
-      onExit: () => finish(run, lines),
-      onAbort: (what) => { lines.push('Aborted: ' + what); finish(run, lines); },
-    };
-    factory(run.module);
+  loading.then(async ([files, own]) => {
+    while (live && !run.done) await live.ended;
+    if (!run.done) launch(run, factory, files, own);
   }, (error) => failed(run, error.message));
-  // Until the files are in, a key or End run only marks the run as ended.
-  run.module = { ringtubeKey: false };
 }
 
 // --- Input -----------------------------------------------------------------
@@ -420,7 +484,7 @@ fpsChoice.addEventListener('change', () => {
   fpsCounter.hidden = !fpsChoice.checked;
   fit(shown);
 });
-document.getElementById('fullscreen').addEventListener('click', (event) => {
+fullButton.addEventListener('click', (event) => {
   event.currentTarget.blur();
   if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
 });
@@ -476,8 +540,8 @@ document.addEventListener('drop', (event) => {
 const query = new URLSearchParams(window.location.search);
 const ignored = [];
 if (query.has('stop')) {
-  const frame = wholeNumber(query.get('stop'), 0, kLastFrame);
-  if (frame === null) ignored.push(`stop=${query.get('stop')} (not a frame number from 1 to ${kLastFrame})`);
+  const frame = wholeNumber(query.get('stop'), 0, kMostStop);
+  if (frame === null) ignored.push(`stop=${query.get('stop')} (not a frame number from 1 to ${kMostStop})`);
   else stopFrame = frame;
 }
 if (query.has('fps')) {

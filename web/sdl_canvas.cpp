@@ -10,10 +10,10 @@
 // element to draw on), `ringtubeKey` (set to end the run), `ringtubeStop`
 // (a frame to stop at, 0 for none), and the hooks `ringtubeNextFrame(paced)`
 // (a promise of the next frame's turn), `ringtubePausedMs()` (time the run
-// was paused, which its clock leaves out) and `ringtubeShown(frame)`. Each
-// frame put on the canvas sets the page's global `ringtubeFrame` to its
-// number, and `ringtubeWorkMs` and `ringtubePresentMs` to what a shown frame
-// has cost so far.
+// was paused, which its clock leaves out), `ringtubeShown(frame)` and
+// `ringtubeDrawn(frame)` (frames drawn unshown on the way to a stop). Each
+// frame put on the canvas sets the page's globals `ringtubeWorkMs` and
+// `ringtubePresentMs` to what a shown frame has cost so far.
 #include "canvas_pixels.h"
 
 #include <SDL.h>
@@ -26,8 +26,9 @@ namespace {
 // The larger of the two demo surfaces: 256 x 257 and 320 x 200.
 constexpr int kMostPixels = 256 * 257;
 // On the way to a stop frame only the last second's frames are shown; the
-// earlier ones are drawn without waiting, the page getting a turn every
-// kFramesUnshown of them.
+// earlier ones are drawn without waiting, the page getting a turn (and the
+// count so far) every kFramesUnshown of them. A key pressed in such a turn
+// shows the frame drawn last, which the run then ends with.
 constexpr uint32_t kShownBeforeStop = 60;
 constexpr uint32_t kFramesUnshown = 500;
 
@@ -68,7 +69,6 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
         Module['ringtubeContext'] = Module['ringtubeCanvas'].getContext('2d');
     }
     Module['ringtubeContext'].putImageData(image, 0, 0);
-    globalThis['ringtubeFrame'] = frame >>> 0;
     if (Module['ringtubeShown'])
         Module['ringtubeShown'](frame >>> 0);
 });
@@ -77,6 +77,11 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
 EM_JS(void, publish_times, (double work, double present), {
     globalThis['ringtubeWorkMs'] = work;
     globalThis['ringtubePresentMs'] = present;
+});
+
+EM_JS(void, note_drawn, (uint32_t frame), {
+    if (Module['ringtubeDrawn'])
+        Module['ringtubeDrawn'](frame >>> 0);
 });
 
 EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
@@ -121,9 +126,13 @@ void present()
 {
     ++frames_drawn;
     if (stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
-        if (frames_drawn % kFramesUnshown == 0)
-            next_animation_frame(0);
-        return;
+        if (frames_drawn % kFramesUnshown != 0)
+            return;
+        note_drawn(frames_drawn);
+        next_animation_frame(0);
+        // A key pressed in the page's turn ends the run with this frame on show.
+        if (key_pending() == 0)
+            return;
     }
     const double begin = emscripten_get_now();
     if (frames_shown > 0)
