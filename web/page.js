@@ -18,9 +18,9 @@ const demos = {
 };
 const kDefaultFps = 60;
 const kMostFps = 1000;
-// Frames drawn unshown on the way to a stop take some 50 µs each (20 000 a
-// second on a Zen 5 processor): the last stop is a few seconds' wait, some
-// tens of seconds on a slow phone.
+// Frames drawn unshown on the way to a stop take 40 to 60 µs each on a Zen 5
+// processor: the last stop is a wait of 4 to 6 s there, and of half a minute
+// on one six times slower.
 const kMostStop = 100000;
 // A server short of file descriptors answers 503 and says when to ask again.
 const kMostTries = 4;
