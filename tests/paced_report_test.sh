@@ -23,8 +23,10 @@ trap 'stop_virtual_x; rm -rf "$scratch"' EXIT
 source "$(dirname "$0")/support/checks.sh"
 
 # The README's sentence, in the RINGTUBE_FPS paragraph.
-paragraph=$(awk '/^- `RINGTUBE_FPS=N`/ { inside = 1 } inside && /^$/ { exit } inside' "$src/README.md" | tr '\n' ' ')
-check "the README states the bound these runs keep (N + N/D)" grep -qF '`N + N/D`' <<<"$paragraph"
+paragraph=$(awk '/^- `RINGTUBE_FPS=N`/ { inside = 1; print; next } inside && /^(- |$)/ { exit } inside' \
+  "$src/README.md" | tr -s '\n ' '  ')
+check "the README states the bound these runs keep (N + N/D)" \
+  grep -qF "at most N + N/D for a run of D milliseconds" <<<"$paragraph"
 
 runtimes=(compat)
 if "$src/scripts/sdl-runtimes" classic >/dev/null 2>&1; then runtimes=(classic compat); fi
