@@ -166,10 +166,8 @@ elif ! id nobody >/dev/null 2>&1; then
 else
   dir=$scratch/owned
   mkdir -p "$dir/stand-ins"
-  cp "$bin/image.raw" "$bin/texture.data" "$dir/stand-ins/"
-  stand_in "$dir/stand-ins" ringspin real
-  stand_in "$dir/stand-ins" tubewarp real
-  chmod 0777 "$dir/stand-ins"  # for the stand-ins' notes, written as nobody
+  # The demos themselves: nobody may not reach BIN_DIR (a tree in /root).
+  cp "$bin/ringspin" "$bin/tubewarp" "$bin/image.raw" "$bin/texture.data" "$dir/stand-ins/"
   make_tree "$dir/tree" "$dir/stand-ins"
   chown -R nobody: "$dir/tree"
   as_nobody() { setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@"; }
