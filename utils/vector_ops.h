@@ -89,6 +89,11 @@ __attribute__((always_inline)) inline vector_pair<D> operator/(vector_pair<D> a,
 {
     return {a.low / b.low, a.high / b.high};
 }
+template <class D>
+__attribute__((always_inline)) inline vector_pair<D> operator+(vector_pair<D> a, double c)
+{
+    return {a.low + c, a.high + c};
+}
 // A sign flip, as the scalar negation (0 - x would turn -0 into +0).
 template <class D>
 __attribute__((always_inline)) inline vector_pair<D> operator-(vector_pair<D> a)
