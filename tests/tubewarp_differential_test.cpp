@@ -134,7 +134,9 @@ void precalc(const camera_view& v)
 TEST_P(TubeDifferential, FramesMatchPlainPath)
 {
     const std::vector<texture_case> cases = textures();
-    std::vector<word> fast(kSurfaceWords, 0x5A5A), plain(kSurfaceWords, 0x5A5A);
+    // Line 0 is never drawn; every surface starts alike so it is compared too.
+    std::vector<word> fast(kSurfaceWords, 0x5A5A);
+    std::vector<std::vector<word>> plain(cases.size(), std::vector<word>(kSurfaceWords, 0x5A5A));
     grids want{};
 
     camera_state st;
@@ -147,10 +149,16 @@ TEST_P(TubeDifferential, FramesMatchPlainPath)
             if (frame < range.first)
                 continue;
 
+            // The plain path's grids and pictures, each from its own stages.
             on_plain_path([&] {
                 precalc(v);
                 std::memcpy(want.alpha, alpha, sizeof alpha);
                 std::memcpy(want.zede, zede, sizeof zede);
+                for (size_t t = 0; t < cases.size(); ++t) {
+                    texture = const_cast<word*>(cases[t].texels.data());
+                    buffer = reinterpret_cast<uint8_t*>(plain[t].data());
+                    refresh();
+                }
             });
             precalc(v);
             if (!same_bits(alpha, want.alpha, sizeof alpha)) {
@@ -161,18 +169,14 @@ TEST_P(TubeDifferential, FramesMatchPlainPath)
                 ADD_FAILURE() << "frame " << frame << ": zede differs at " << first_grid_difference(zede, want.zede);
                 ++failures;
             }
-            for (const texture_case& tc : cases) {
-                texture = const_cast<word*>(tc.texels.data());
-                on_plain_path([&] {
-                    buffer = reinterpret_cast<uint8_t*>(plain.data());
-                    refresh();
-                });
+            for (size_t t = 0; t < cases.size(); ++t) {
+                texture = const_cast<word*>(cases[t].texels.data());
                 buffer = reinterpret_cast<uint8_t*>(fast.data());
                 refresh();
-                const std::string name = picture_name(tc.name + "_frame_" + std::to_string(frame));
-                const ::testing::AssertionResult same = same_frame(name, whole_surface(plain.data()), fast.data());
+                const std::string name = picture_name(cases[t].name + "_frame_" + std::to_string(frame));
+                const ::testing::AssertionResult same = same_frame(name, whole_surface(plain[t].data()), fast.data());
                 if (!same) {
-                    ADD_FAILURE() << "frame " << frame << ", " << tc.name << ": " << same.message();
+                    ADD_FAILURE() << "frame " << frame << ", " << cases[t].name << ": " << same.message();
                     ++failures;
                 }
             }
