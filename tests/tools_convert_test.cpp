@@ -194,6 +194,8 @@ TEST(tools_convert, ErrorTable)
         {"missing input", {"to-image", "S/missing.png", "S/out/x.raw"}, 1, "S/missing.png"},
         {"input is not a picture", {"to-texture", "S/notes.txt", "S/out/x.data"}, 1, "S/notes.txt"},
         {"input is a directory", {"to-image", "S/out", "S/out/x.raw"}, 1, "S/out"},
+        {"input is a FIFO", {"to-texture", "S/fifo", "S/out/x.data"}, 1, "S/fifo': not a regular file"},
+        {"input is a device", {"to-image", "/dev/zero", "S/out/x.raw"}, 1, "'/dev/zero': not a regular file"},
         {"raw image too short", {"from-image", "S/short.raw", "S/out/x.png"}, 1, "S/short.raw"},
         {"texture given as image", {"from-image", "S/t.data", "S/out/x.png"}, 1, "S/t.data"},
         {"image given as texture", {"from-texture", "S/i.raw", "S/out/x.png"}, 1, "S/i.raw"},
@@ -222,6 +224,7 @@ TEST(tools_convert, ErrorTable)
         std::ofstream(s / "t.data") << std::string(byte_size(kTextureFormat), '\0');
         std::ofstream(s / "i.raw") << std::string(byte_size(kImageFormat), '\0');
         std::ofstream(s / "file") << "x";
+        ASSERT_TRUE(make_special_file((s / "fifo").string(), special_file::fifo));
         fs::create_directory(s / "out");
         fs::create_directory(s / "locked");
         chmod((s / "locked").c_str(), 0555);

@@ -255,7 +255,9 @@ TEST(tools_picture_io, NoDeclaredSizeTable)
 
 // A surface SDL_image could return from a damaged file: its fields as given,
 // over real pixel memory of `bytes` bytes (so AddressSanitizer sees a read
-// past it).
+// past it). Its rows are read only through a palette, which SDL plays no
+// part in: the compatibility layer's SDL_GetRGBA takes no format it did not
+// make.
 struct Surface {
     SDL_PixelFormat format{};
     SDL_Palette palette{};
@@ -268,13 +270,6 @@ struct Surface {
     {
         format.BytesPerPixel = static_cast<Uint8>(bytes_per_pixel);
         format.BitsPerPixel = static_cast<Uint8>(8 * bytes_per_pixel);
-        if (bytes_per_pixel == 4) {
-            format.Rmask = 0xFF0000;
-            format.Gmask = 0xFF00;
-            format.Bmask = 0xFF;
-            format.Rshift = 16;
-            format.Gshift = 8;
-        }
         if (with_palette) {
             palette.ncolors = 2;
             palette.colors = colours;
@@ -313,15 +308,27 @@ TEST(tools_picture_io, UnusableSurfacesAreRefusedTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Surface s(c.w, c.h, c.pitch, c.bytes_per_pixel, c.bytes, c.bytes_per_pixel == 1);
+        const bool palette = c.bytes_per_pixel == 1;
+        Surface s(c.w, c.h, c.pitch, c.bytes_per_pixel, c.bytes, palette);
         std::string error;
         EXPECT_EQ(surface_readable(&s.surface, error), c.readable);
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
         if (!c.readable)
             continue;
+        // Rows read inside the pixels, AddressSanitizer watching; without a
+        // palette from a surface SDL made over them.
+        SDL_Surface* made = palette ? nullptr
+                                    : SDL_CreateRGBSurfaceFrom(s.pixels.data(), c.w, c.h, 32, c.pitch, 0xFF0000,
+                                                               0xFF00, 0xFF, 0);
+        ASSERT_TRUE(palette || made != nullptr) << SDL_GetError();
+        const SDL_Surface* read = palette ? &s.surface : made;
+        ASSERT_TRUE(surface_readable(read, error)) << error;
         std::vector<Rgb8> row(static_cast<size_t>(c.w));
-        for (int y = 0; y < c.h; ++y)
-            surface_row(&s.surface, y, row.data());  // reads inside the pixels: AddressSanitizer watches
+        for (int y = 0; y < c.h; ++y) {
+            surface_row(read, y, row.data());
+            EXPECT_EQ(row.back(), palette ? (Rgb8{0, 0, 0}) : (Rgb8{0x5a, 0x5a, 0x5a}));
+        }
+        SDL_FreeSurface(made);
     }
     Surface no_format(2, 2, 8, 4, 16);
     no_format.surface.format = nullptr;

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,14 @@ std::string seconds_text(int64_t n) { return std::to_string(n) + (n == 1 ? " sec
 bool load_picture(const std::string& path, Picture& picture, std::string& error, int seconds)
 {
     const std::string failed = "cannot read picture '" + path + "': ";
+    // A FIFO would hold the reading of the header until a writer came, and
+    // the bytes of a pipe or a device cannot be read twice (the header here,
+    // the picture in the decoder).
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = failed + "not a regular file";
+        return false;
+    }
     int64_t width = 0, height = 0;
     if (declared_size(path, width, height) && too_large(width, height)) {
         error = failed + too_large_message(width, height);
