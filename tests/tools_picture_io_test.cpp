@@ -1,4 +1,5 @@
 // Tests of picture reading (SDL_image) and PNG writing (libpng) for the converter.
+#include "byte_fields.h"
 #include "picture_io.h"
 #include "picture_size.h"
 #include "process.h"
@@ -72,23 +73,6 @@ TEST(tools_picture_io, FailedPngWriteLeavesNothing)
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(dir));
 }
-
-// Little- and big-endian fields, and a run of zero bytes.
-std::string le(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-std::string be(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-std::string zeros(size_t n) { return std::string(n, '\0'); }
 
 // The header of a picture declaring w x h pixels in each format SDL_image
 // reads, with a few bytes of data or none: enough for its decoder to start.

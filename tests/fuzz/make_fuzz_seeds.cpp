@@ -1,6 +1,7 @@
 // Writes the fuzzers' first inputs: small whole pictures in the formats
 // SDL_image reads (made here, byte by byte or by our own writers), the
 // demos' data files, and a few sizes and surfaces. scripts/fuzz runs it.
+#include "byte_fields.h"
 #include "default_data.h"
 #include "picture_io.h"
 #include "rawformats.h"
@@ -17,24 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string le(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string be(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string zeros(size_t n) { return std::string(n, '\0'); }
 
 std::string slurp(const fs::path& path)
 {
