@@ -608,6 +608,19 @@ TEST(tools_convert, DecoderIsStoppedOnTheClock)
         kill(decoder, SIGKILL);
 }
 
+// Started by a program that ignores SIGCHLD (which children inherit), the
+// converter still learns how its decoder ended.
+TEST(tools_convert, DecoderEndIsToldWithChildSignalsIgnored)
+{
+    const fs::path s = scratch("sigchld");
+    std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
+    // bash, for dash's trap leaves SIGCHLD as it is.
+    const run_result r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string()
+                                                     + "' '" + (s / "out.raw").string() + "' --time-limit 1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("': the decoder was stopped after 1 second of processor time"), std::string::npos) << r.err;
+}
+
 // --time-limit: its two forms, its bounds, and the same figures in the
 // help and the manual.
 TEST(tools_convert, TimeLimitOptionTable)

@@ -300,6 +300,9 @@ bool load_picture(const std::string& path, Picture& picture, std::string& error,
         return false;
     }
     std::fflush(nullptr);
+    // A parent that ignores SIGCHLD would leave it ignored here, and the
+    // system would then reap the decoder before its status could be read.
+    signal(SIGCHLD, SIG_DFL);
     const pid_t converter = getpid();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2 * int64_t{seconds});
     const pid_t pid = fork();

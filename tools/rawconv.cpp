@@ -49,7 +49,7 @@ constexpr const char* kUsage =
     "significant byte first, texture.data least significant byte first; neither has\n"
     "a header. PNG output widens 5-6-5 colours to the full 0-255 range.\n"
     "\n";
-// Then the limits, and the rest.
+// After the limits: the outputs and the exit status.
 constexpr const char* kUsageEnd =
     "\n"
     "Every output is written to a temporary file beside it and renamed into place,\n"
