@@ -614,11 +614,14 @@ TEST(tools_convert, DecoderEndIsToldWithChildSignalsIgnored)
 {
     const fs::path s = scratch("sigchld");
     std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
-    // bash, for dash's trap leaves SIGCHLD as it is.
+    // bash, for dash's trap leaves SIGCHLD as it is. The processor-time
+    // limit ends the decoder by a signal, which only its status tells; three
+    // seconds of it, so that a loaded machine reaches them before the six on
+    // the clock.
     const run_result r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string()
-                                                     + "' '" + (s / "out.raw").string() + "' --time-limit 1"});
+                                                     + "' '" + (s / "out.raw").string() + "' --time-limit 3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("': the decoder was stopped after 1 second of processor time"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("': the decoder was stopped after 3 seconds of processor time"), std::string::npos) << r.err;
 }
 
 // --time-limit: its two forms, its bounds, and the same figures in the
