@@ -153,13 +153,17 @@ struct special_case {
 };
 
 // Refused before anything waits on them, with the system's own reason where
-// the file cannot even be opened (taken before the display is closed).
+// the file cannot even be opened (taken before the display is closed). A
+// link that leads nowhere is the user's file all the same: it is reported,
+// with where it leads, and the default data is not used in its place.
 TEST_P(FaultRuntime, DataFilesThatAreNoRegularFilesAreRefusedOnX)
 {
+    const std::string nowhere = std::string("a symbolic link to '") + kMissingTarget + "': No such file or directory";
     const special_case cases[] = {
         {"FIFO", special_file::fifo, "not a regular file"},
         {"directory", special_file::directory, "not a regular file"},
         {"socket", special_file::socket, "No such device or address"},
+        {"dangling symbolic link", special_file::dangling_link, nowhere.c_str()},
     };
     xserver x(24);
     ASSERT_TRUE(x.ok());
@@ -168,7 +172,10 @@ TEST_P(FaultRuntime, DataFilesThatAreNoRegularFilesAreRefusedOnX)
             SCOPED_TRACE(d.program + " with a " + c.what);
             const std::string dir = temp_dir();
             ASSERT_TRUE(make_special_file(dir + "/" + d.data_file, c.kind));
-            const run_result r = run({d.program}, x_env(rt(), x.display()), dir, 15s);
+            // Were the default data used instead, the spy would end the run.
+            const run_result r = run({d.program},
+                                     x_env(rt(), x.display(), {{"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "2"}}),
+                                     dir, 15s);
             EXPECT_FALSE(r.timed_out) << "the program waited on it";
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");

@@ -253,6 +253,8 @@ std::string xserver::wait_window(const std::string& name, std::chrono::milliseco
 bool make_special_file(const std::string& path, special_file kind)
 {
     switch (kind) {
+    case special_file::dangling_link:
+        return symlink(kMissingTarget, path.c_str()) == 0;
     case special_file::fifo:
         return mkfifo(path.c_str(), 0644) == 0;
     case special_file::directory:

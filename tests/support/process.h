@@ -78,6 +78,8 @@ std::string temp_dir();
 std::vector<std::string> lines_of(const std::string& text);
 
 // Files that are no regular files, for data files a program must refuse
-// without waiting on them. The socket is bound and left without a listener.
-enum class special_file { fifo, socket, directory };
+// without waiting on them. The socket is bound and left without a listener;
+// the dangling link leads to kMissingTarget, which is not there.
+enum class special_file { fifo, socket, directory, dangling_link };
 bool make_special_file(const std::string& path, special_file kind);
+inline const char* const kMissingTarget = "moved-away.data";
