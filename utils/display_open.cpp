@@ -1,6 +1,5 @@
 // Opening the display for both display-layer variants.
 #include "display_open.h"
-#include "event_gate.h"
 #include "watch.h"
 #include "xutils.h"
 #include "zoom.h"
@@ -47,10 +46,16 @@ struct sdl_setting {
     const char* name;
     const char* value;
 };
+// SDL2 also takes over SIGINT and SIGTERM at the start of SDL_Init, before
+// it reaches the display, and only queues a quit request for them: on a
+// display that does not answer, the program waited there for good, deaf to
+// Ctrl-C. Without its handlers they end the program until the mode is open
+// (catch_ending_signals).
 constexpr sdl_setting kCompatSettings[] = {
     {"SDL_RENDER_DRIVER", "software"},
     {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
     {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+    {"SDL_NO_SIGNAL_HANDLERS", "1"},
 };
 
 // The compatibility layer over SDL2 exports a function of its own. The
@@ -159,7 +164,6 @@ void fail_display()
 
 void start_video()
 {
-    catch_quit_signal();
     if (compat_layer())
         for (const sdl_setting& s : kCompatSettings)
             setenv(s.name, s.value, 0);  // 0: the user's own value stays

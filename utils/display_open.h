@@ -13,7 +13,8 @@
 [[noreturn]] void fail_display();
 
 // Starts SDL's video subsystem on a driver that shows on a display, or fails
-// with the lines above. SIGQUIT then ends the run as a quit request does.
+// with the lines above. Until the mode is open a signal that ends a program
+// ends it, also while SDL waits for a display that does not answer.
 void start_video();
 
 // The scale of the mode for a W x H frame: asked, or for kAutoScale the

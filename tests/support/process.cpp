@@ -91,6 +91,11 @@ std::string temp_dir()
     return templ;
 }
 
+std::string read_file(const std::string& path)
+{
+    return slurp(path);
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> out;
@@ -228,6 +233,7 @@ xserver::xserver(int depth, int w, int h)
 xserver::~xserver()
 {
     if (server_) {
+        server_->signal(SIGCONT);
         server_->signal(SIGTERM);
         server_->wait(5s);
     }
@@ -248,6 +254,18 @@ std::string xserver::wait_window(const std::string& name, std::chrono::milliseco
         std::this_thread::sleep_for(50ms);
     }
     return "";
+}
+
+void xserver::stop()
+{
+    if (server_)
+        server_->signal(SIGSTOP);
+}
+
+void xserver::resume()
+{
+    if (server_)
+        server_->signal(SIGCONT);
 }
 
 bool make_special_file(const std::string& path, special_file kind)
