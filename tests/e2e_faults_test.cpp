@@ -25,8 +25,6 @@ const demo kDemos[] = {
     {kTubewarp, "tubewarp", "texture.data", {}},
 };
 
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
-
 
 // Without a display. Left to choose, SDL would pick a driver that shows
 // nothing (text art on the terminal, an off-screen surface), or one that
