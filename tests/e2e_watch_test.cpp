@@ -129,7 +129,7 @@ class WatchRuntime : public runtime_test {};
 TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
 {
     const std::string fps_allowed = "give a whole number of frames a second from 1 to 1000\n";
-    const std::string scale_allowed = "give a whole number from 1 to 8, or auto\n";
+    const std::string scale_allowed = "give a whole number from 1 to 16, or auto\n";
     struct Case {
         const char* variable;
         const char* value;
@@ -139,12 +139,12 @@ TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
         {"RINGTUBE_FPS", "-60", false},    {"RINGTUBE_FPS", "59.94", false},
         {"RINGTUBE_FPS", "60fps", false},  {"RINGTUBE_FPS", "auto", false},
         {"RINGTUBE_FPS", " 60", false},    {"RINGTUBE_FPS", "4294967356", false},
-        {"RINGTUBE_SCALE", "0", false},    {"RINGTUBE_SCALE", "9", false}, 
+        {"RINGTUBE_SCALE", "0", false},    {"RINGTUBE_SCALE", "17", false},
         {"RINGTUBE_SCALE", "2x", false},   {"RINGTUBE_SCALE", "Auto", false},
         {"RINGTUBE_SCALE", "1.5", false},  {"RINGTUBE_SCALE", "-2", false},
         // Allowed values go on to open the display, which is not there.
         {"RINGTUBE_FPS", "1", true},       {"RINGTUBE_FPS", "1000", true},
-        {"RINGTUBE_FPS", "", true},        {"RINGTUBE_SCALE", "8", true}, 
+        {"RINGTUBE_FPS", "", true},        {"RINGTUBE_SCALE", "16", true},
         {"RINGTUBE_SCALE", "auto", true},  {"RINGTUBE_SCALE", "", true},
     };
     for (const demo& d : kDemos)
@@ -194,7 +194,7 @@ TEST(WatchVariables, BadValuesAreShownEscapedAndShortened)
                              scratch_with_picture());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: RINGTUBE_SCALE='" + std::string(40, '0') +
-                         "...' (4996 bytes) is not allowed: give a whole number from 1 to 8, or auto\n");
+                         "...' (4996 bytes) is not allowed: give a whole number from 1 to 16, or auto\n");
 }
 
 TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
@@ -281,17 +281,19 @@ TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
         }
 }
 
-// A screen smaller than the picture itself has no scale that fits: the demo
-// runs at 1, as it would without the variable, and says so.
+// Up to 16 times, which fills screens up to 8K (7680 x 4320) with tubewarp
+// and up to 5K with ringspin. A screen smaller than the picture itself has
+// no scale that fits: the demo runs at 1, as it would without the variable,
+// and says so.
 TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
 {
     struct Case {
         const char* screen;
         int w, h;
         int ring, tube;  // the scales expected
-    } cases[] = {{"1024x768", 1024, 768, 3, 2}, {"1920x1080", 1920, 1080, 5, 4},
-                 {"7680x4320", 7680, 4320, 8, 8}, {"320x200", 320, 200, 1, 1},
-                 {"300x200", 300, 200, 1, 1}};
+    } cases[] = {{"1024x768", 1024, 768, 3, 2},   {"1920x1080", 1920, 1080, 5, 4},
+                 {"3840x2160", 3840, 2160, 10, 8}, {"7680x4320", 7680, 4320, 16, 16},
+                 {"320x200", 320, 200, 1, 1},      {"300x200", 300, 200, 1, 1}};
     for (const demo& d : kDemos) {
         const int bpp = &d == &kRing ? 32 : 16;
         const std::string plain = d.scratch();
@@ -389,7 +391,7 @@ TEST_P(WatchRuntime, AutoScaleOnAnXServerFillsItsScreen)
 TEST_P(WatchRuntime, ScaledTubeFramesOnXDisplaysAreThePlainFrames)
 {
     for (int depth : {16, 24}) {
-        xserver x(depth, 2560, 2160);
+        xserver x(depth, 4096, 4112);  // room for the largest scale, 16
         ASSERT_TRUE(x.ok());
         const auto tube_run = [&](const std::string& dir, const std::string& scale) {
             return run({kTubewarp}, x_env(rt(), x.display(),
@@ -401,7 +403,7 @@ TEST_P(WatchRuntime, ScaledTubeFramesOnXDisplaysAreThePlainFrames)
         const std::string plain = scratch_with_texture();
         const run_result p = tube_run(plain, "");
         ASSERT_EQ(p.status, 0) << p.err;
-        for (int n : {2, 8}) {
+        for (int n : {2, 8, 16}) {
             SCOPED_TRACE("X at " + std::to_string(depth) + " bits, scale " + std::to_string(n));
             const std::string dir = scratch_with_texture();
             const run_result r = tube_run(dir, std::to_string(n));
