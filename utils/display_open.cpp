@@ -189,6 +189,16 @@ std::string depth_refusal()
            "; run the display at 16 or 24 bits per pixel";
 }
 
+// What SDL said of its last failure; the browser's SDL keeps no such text.
+std::string sdl_error()
+{
+#if defined(__EMSCRIPTEN__)
+    return "";
+#else
+    return SDL_GetError();
+#endif
+}
+
 // A scaled mode the display cannot show: status 1.
 [[noreturn]] void refuse_scaled_mode(int w, int h, int n)
 {
@@ -295,14 +305,14 @@ SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags)
     }
     if (surface != nullptr)
         return surface;
-    const char* sdl_says = SDL_GetError();
+    const std::string sdl_says = sdl_error();
     // At scale 1 the display is taken to be missing, as ever; the last line
     // says why.
     if (n == 1)
         fail_display_because(depth_refused() ? depth_refusal()
                                              : "The display has no " + std::to_string(w) + " x " +
                                                    std::to_string(h) + " mode" +
-                                                   (*sdl_says != '\0' ? std::string(": ") + sdl_says : ""));
+                                                   (sdl_says.empty() ? "" : ": " + sdl_says));
     if (depth_refused()) {
         const std::string why = depth_refusal();
         SDL_Quit();
