@@ -2,7 +2,6 @@
 // ends late does not delay the turns after it.
 #include "frame_pacing.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -13,13 +12,15 @@ int64_t monotonic_now()
     return int64_t{t.tv_sec} * kNanoseconds + t.tv_nsec;
 }
 
+// A signal ends the wait: the only ones the programs catch while they run
+// are those that end a run, which should not wait a turn (a whole second
+// at RINGTUBE_FPS=1) before its report.
 void monotonic_sleep_until(int64_t when)
 {
     timespec t{};
     t.tv_sec = static_cast<time_t>(when / kNanoseconds);
     t.tv_nsec = static_cast<long>(when % kNanoseconds);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
 }
 }  // namespace
 

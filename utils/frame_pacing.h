@@ -37,5 +37,6 @@ constexpr int64_t turn_offset(int rate, int64_t k)
 // hurried.
 int64_t next_turn(frame_pacer& pacer, int64_t now);
 
-// Holds the frame about to be shown until its turn. No limit: returns at once.
+// Holds the frame about to be shown until its turn, or until a signal the
+// program catches comes (one that ends the run). No limit: returns at once.
 void pace(frame_pacer& pacer, const pacing_clock& clock = monotonic_clock());
