@@ -54,12 +54,14 @@ int64_t next_turn(frame_pacer& pacer, int64_t now)
     return now;
 }
 
-void pace(frame_pacer& pacer, const pacing_clock& clock)
+bool pace(frame_pacer& pacer, const pacing_clock& clock)
 {
     if (pacer.rate == 0)
-        return;
+        return true;
     const int64_t now = clock.now();
     const int64_t turn = next_turn(pacer, now);
-    if (turn > now)
-        clock.sleep_until(turn);
+    if (turn <= now)
+        return true;
+    clock.sleep_until(turn);
+    return clock.now() >= turn;
 }
