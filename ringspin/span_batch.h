@@ -14,7 +14,6 @@
 #pragma once
 
 #include "trifill.h"
-#include "xutils.h"
 
 #include <cstdint>
 
@@ -57,11 +56,6 @@ struct span_masks {
 };
 template <int kSize, int kBytes>
 inline constexpr span_masks<kSize, kBytes> kSpanMasks{};
-
-// The passes for triangles inside the buffer, each for its width and depth;
-// every triangle of list[0..count) must pass the filler's inside test.
-void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel);
-void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel);
 
 // The red and green fields of a 5-6-5 pixel.
 constexpr uint32_t kRed565 = 0xF800;
@@ -291,13 +285,12 @@ inline int record_spans(const flat_triangle* list, int m, int total)
 // blend of the window, a longer one whole vectors from the window's start,
 // the last one ending at the span's end.
 template <class L, typename Pixel>
-inline void draw_spans(int total)
+inline void draw_spans(uint8_t* pixels, int total)
 {
     using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
     constexpr int kBytes = kWindowBytes<L, Pixel>;
     const uint8_t* const masks = &kSpanMasks<kSize, kBytes>.bytes[0][0][0];
-    uint8_t* const pixels = buffer;  // read once: the stores could alias it
     for (int n = 0; n < total; ++n) {
         const uint32_t word = rec::span_word[n];
         uint8_t* const window = pixels + (word >> 16) * kSize;
@@ -315,30 +308,22 @@ inline void draw_spans(int total)
     }
 }
 
-// list[0..count), all inside the buffer, L::lanes triangles at a time, the
-// spans drawn once the records are full and at the end.
+// list[0..count), all inside the canvas at pixels, L::lanes triangles at a
+// time, the spans drawn once the records are full and at the end.
 template <class L, typename Pixel>
-inline void fill_inside(const flat_triangle* list, int count)
+inline void fill_inside(uint8_t* pixels, const flat_triangle* list, int count)
 {
     using rec = records<L>;
     int total = 0;
     for (int n = 0; n < count; n += L::lanes) {
         if (total > rec::kSpanCapacity) {
-            draw_spans<L, Pixel>(total);
+            draw_spans<L, Pixel>(pixels, total);
             total = 0;
         }
         const int m = count - n < L::lanes ? count - n : L::lanes;
         total = record_spans<L, Pixel>(list + n, m, total);
     }
-    draw_spans<L, Pixel>(total);
+    draw_spans<L, Pixel>(pixels, total);
 }
 
-template <class L>
-inline void fill_inside_at_depth(const flat_triangle* list, int count, int bytes_per_pixel)
-{
-    if (bytes_per_pixel == 2)
-        fill_inside<L, uint16_t>(list, count);
-    else
-        fill_inside<L, uint32_t>(list, count);
-}
 }  // namespace span_batch

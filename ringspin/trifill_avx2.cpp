@@ -4,7 +4,6 @@
 #if defined(__x86_64__)  // Built for x86-64 only.
 #include "transpose_avx2.h"
 #include "trifill.h"
-#include "xutils.h"
 
 #include <immintrin.h>
 
@@ -108,10 +107,13 @@ struct avx2_lanes {
 };
 }  // namespace
 
-void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel)
+template <typename Pixel>
+void fill_inside_avx2(const canvas& c, const flat_triangle* list, int count)
 {
-    span_batch::fill_inside_at_depth<avx2_lanes>(list, count, bytes_per_pixel);
+    span_batch::fill_inside<avx2_lanes, Pixel>(c.pixels, list, count);
 }
+template void fill_inside_avx2<uint16_t>(const canvas&, const flat_triangle*, int);
+template void fill_inside_avx2<uint32_t>(const canvas&, const flat_triangle*, int);
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -148,8 +148,11 @@ struct sse2_lanes {
 };
 }  // namespace
 
-void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel)
+template <typename Pixel>
+void fill_inside_sse2(const canvas& c, const flat_triangle* list, int count)
 {
-    span_batch::fill_inside_at_depth<sse2_lanes>(list, count, bytes_per_pixel);
+    span_batch::fill_inside<sse2_lanes, Pixel>(c.pixels, list, count);
 }
+template void fill_inside_sse2<uint16_t>(const canvas&, const flat_triangle*, int);
+template void fill_inside_sse2<uint32_t>(const canvas&, const flat_triangle*, int);
 #endif  // __SSE2__

@@ -1,10 +1,9 @@
-// Frame regression: checksums of the whole 320 x 200 buffer after given
-// frames of the running demo, at 16 and 32 bits. A frame that differs is
-// written as a PNG into the artifact directory.
+// Frame regression: checksums of the whole 320 x 200 canvas after given
+// frames of the plain path, as the running demo draws them, at 16 and 32
+// bits (the differential test holds every other path to the plain one). A
+// frame that differs is written as a PNG into the artifact directory.
 #include "frame_image.h"
 #include "torus.h"
-#include "trifill.h"
-#include "xutils.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@ constexpr int kPixels = kBufferWidth * kBufferHeight;
 constexpr int kLastFrame = 10000;
 
 uint32_t frame[kPixels];  // room for the 32-bit frame
+engine plain;
 
 struct recorded {
     int bits;
@@ -43,31 +43,30 @@ std::string hex(uint64_t v)
     return text;
 }
 
-// Runs the demo's frames 1 to kLastFrame as the driver does (clear, refresh)
+// Runs the demo's frames 1 to kLastFrame as the driver does (clear, draw)
 // and compares the recorded ones. RINGSPIN_WRITE_FRAMES=1 writes every
 // recorded frame as a PNG, not only those that differ.
-void run_frames(int bits, trifill_fn filler)
+void run_frames(int bits)
 {
     const int bytes = bits / 8;
     const size_t frame_bytes = size_t(kPixels) * bytes;
     const char* write_all = std::getenv("RINGSPIN_WRITE_FRAMES");
-    buffer = reinterpret_cast<uint8_t*>(frame);
-    trifill = filler;
+    const canvas c = torus_canvas(reinterpret_cast<uint8_t*>(frame), bytes);
+    static point3d points[kVertices];
     init_3d();
-    reset_angles();
+    start_engine(plain);
     for (int n = 1; n <= kLastFrame; ++n) {
-        std::memset(buffer, 0, frame_bytes);
-        refresh();
+        std::memset(frame, 0, frame_bytes);
+        draw_frame(plain, c, kernels_for(cpu_path::scalar), points);
         for (const recorded& r : kRecorded) {
             if (r.bits != bits || r.frame != n)
                 continue;
-            const uint64_t sum = checksum(buffer, frame_bytes);
+            const uint64_t sum = checksum(c.pixels, frame_bytes);
             std::string where;
             if (sum != r.sum || (write_all != nullptr && *write_all == '1')) {
                 where = artifact_dir() + "/ringspin_frame" + std::to_string(n) + "_" +
                         std::to_string(bits) + "bpp.png";
-                if (!write_png(where, buffer, kBufferWidth, kBufferHeight,
-                               size_t(kBufferWidth) * bytes, bytes))
+                if (!write_png(where, c.pixels, c.width, c.height, c.pitch, bytes))
                     where += " (could not be written)";
             }
             EXPECT_EQ(hex(sum), hex(r.sum)) << "frame " << n << " at " << bits
@@ -76,6 +75,6 @@ void run_frames(int bits, trifill_fn filler)
     }
 }
 
-TEST(TorusFrames, SixteenBits) { run_frames(16, trifill16); }
-TEST(TorusFrames, ThirtyTwoBits) { run_frames(32, trifill32); }
+TEST(TorusFrames, SixteenBits) { run_frames(16); }
+TEST(TorusFrames, ThirtyTwoBits) { run_frames(32); }
 }  // namespace

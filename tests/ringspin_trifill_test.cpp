@@ -6,6 +6,7 @@
 #include "cpu_path.h"
 #include "every_path.h"
 #include "guarded_block.h"
+#include "torus_stages.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -112,16 +113,24 @@ std::vector<run> draw(const filler& f, vertex a, vertex b, vertex c)
     return runs(f);
 }
 
-// The same triangle through the list filler, which takes other code for
+// The canvas that prepare set up for f.
+canvas frame_of(const filler& f)
+{
+    return torus_canvas(buffer, f.bytes);
+}
+
+// A list through the current path's list filler, which takes other code for
 // triangles inside the buffer.
+void fill_list(const filler& f, const flat_triangle* list, int count)
+{
+    fill_triangles(torus::kernels_for(current_cpu_path()).fill, frame_of(f), list, count);
+}
+
 std::vector<run> draw_as_list(const filler& f, vertex a, vertex b, vertex c)
 {
     prepare(f, 0);
-    const trifill_fn before = trifill;
-    trifill = f.fill;
     const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
-    trifill_list(&t, 1);
-    trifill = before;
+    fill_list(f, &t, 1);
     EXPECT_TRUE(guards_intact(f)) << f.name;
     return runs(f);
 }
@@ -332,11 +341,8 @@ TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
                     for (const bool as_list : {false, true}) {
                         const vertex a{reversed ? right : left, y}, b{reversed ? left : right, y}, c{a.x, y + 2};
                         if (as_list) {
-                            const trifill_fn before = trifill;
-                            trifill = f.fill;
                             const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
-                            trifill_list(&t, 1);
-                            trifill = before;
+                            fill_list(f, &t, 1);
                         } else {
                             f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
                         }
@@ -433,10 +439,7 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
             std::memcpy(one_by_one.data(), buffer, bytes);
 
             prepare(f, 0);
-            const trifill_fn before = trifill;
-            trifill = f.fill;
-            trifill_list(list.data(), count);
-            trifill = before;
+            fill_list(f, list.data(), count);
             EXPECT_TRUE(guards_intact(f)) << f.name;
             const auto expect_one_by_one = [&](const char* how) {
                 const auto differ = std::mismatch(buffer, buffer + bytes, one_by_one.begin());
@@ -460,9 +463,8 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
                 continue;
             ++inside_lists;
             prepare(f, 0);
-            trifill = f.fill;
-            trifill_inside_list(list.data(), count);
-            trifill = before;
+            torus::kernels_for(current_cpu_path()).fill.inside[depth_slot(frame_of(f))](frame_of(f), list.data(),
+                                                                                        count);
             EXPECT_TRUE(guards_intact(f)) << f.name;
             expect_one_by_one(" of triangles inside");
         }
@@ -547,14 +549,11 @@ TEST_P(TorusTrifill, ReadsNoByteOutsideTheBuffer)
             auto* const first = static_cast<uint8_t*>(map) + page;
             ASSERT_EQ(mprotect(first, room, PROT_READ | PROT_WRITE), 0);
             buffer = at_end ? first + room - bytes : first;
-            const trifill_fn before = trifill;
-            trifill = f.fill;
             for (const auto& t : corners) {
                 f.fill(t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, kWhite, kWhite, kWhite);
                 const flat_triangle listed{t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, 1, 2, 3};
-                trifill_list(&listed, 1);
+                fill_list(f, &listed, 1);
             }
-            trifill = before;
             munmap(map, room + 2 * page);
         }
     }

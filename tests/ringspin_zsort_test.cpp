@@ -4,6 +4,7 @@
 // a turning mesh's do. Each case is replayable by its seed; every case runs
 // on every engine path.
 #include "every_path.h"
+#include "torus_stages.h"
 #include "zsort.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ std::vector<uint32_t> bits_of(const std::vector<float>& keys)
     return bits;
 }
 
+sort_state state;  // kept from call to call, as a frame's sort keeps it
+
 void check(std::vector<float> keys, const char* what, uint32_t seed)
 {
     std::vector<uint16_t> faces(keys.size());
@@ -44,7 +47,8 @@ void check(std::vector<float> keys, const char* what, uint32_t seed)
     std::vector<float> want_keys = keys;
     std::vector<uint16_t> want_faces = faces;
     exchange_sort_literal(want_keys.data(), want_faces.data(), int(keys.size()));
-    exchange_sort(keys.data(), faces.data(), int(keys.size()));
+    const sort_kernels& kernels = torus::kernels_for(current_cpu_path()).sort;
+    exchange_sort(kernels, state, keys.data(), faces.data(), int(keys.size()), keys.data(), faces.data());
     ASSERT_EQ(faces, want_faces) << what << " seed " << seed;
     ASSERT_EQ(bits_of(keys), bits_of(want_keys)) << what << " seed " << seed;
 }
