@@ -102,16 +102,16 @@ __attribute__((always_inline)) inline int_lanes<F> shade_vertex_lanes(const turn
 }
 
 // A row's vertices take whole vectors of F, and the last ones, when F is
-// wider, a vector of H, half its width.
+// wider, a vector of H, half its width; any others the plain shading.
 template <class F, class H = F>
 __attribute__((always_inline)) inline void shade_rows(const mesh_tables& mesh, const point3d* points,
                                                       const turned_mesh& g, shaded_faces& out)
 {
     constexpr int kLanes = sizeof(F) / sizeof(float);
     constexpr int kWhole = kTubeSteps / kLanes * kLanes;  // vertices in whole vectors of F
+    constexpr int kRest = kTubeSteps - kWhole;
+    constexpr bool kRestIsH = kRest == int(sizeof(H) / sizeof(float));
     static_assert(kTubeSteps < kGridRow && kGridRow % kLanes == 0, "whole vectors in a row, with room for the repeat");
-    static_assert(kWhole == kTubeSteps || kTubeSteps - kWhole == int(sizeof(H) / sizeof(float)),
-                  "the rest of a row is one vector of H");
     for (int k = 0; k < kRings; ++k) {
         for (int j = 0; j < kRingSteps; ++j) {
             const int row = (k * kGridRows + j) * kGridRow;
@@ -119,8 +119,12 @@ __attribute__((always_inline)) inline void shade_rows(const mesh_tables& mesh, c
             for (int i = 0; i < kWhole; i += kLanes)
                 exact &= shade_vertex_lanes<F>(g, row + i, out);
             bool all_exact = every_lane(exact);
-            if constexpr (kWhole < kTubeSteps)
+            if constexpr (kRestIsH) {
                 all_exact &= every_lane(shade_vertex_lanes<H>(g, row + kWhole, out));
+            } else if constexpr (kRest > 0) {
+                const int first = 2 * vertex_index(k, j, kWhole);
+                shade_faces(mesh, points, first, first + 2 * kRest, out);
+            }
             if (!all_exact) {
                 const int first = 2 * vertex_index(k, j, 0);
                 shade_faces(mesh, points, first, first + 2 * kTubeSteps, out);

@@ -37,7 +37,10 @@ RT_AVX2_INLINE void store_points(point3d* to, __m128 x, __m128 y, __m128 z)
 // sums and roundings; short iterations let the CPU run many of them at once.
 RT_TARGET_AVX2 void turn_avx2(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out)
 {
-    static_assert(kTubeSteps % 4 == 0, "four vertices of a row at a time");
+    if constexpr (kTubeSteps % 4 != 0) {
+        turn_plain(mesh, angles, points, out);  // rows of whole vectors only
+        return;
+    }
     const turn_terms t = terms_of(angles.ax, angles.ay, angles.az);
     const __m256d cz = _mm256_set1_pd(t.cz), sz = _mm256_set1_pd(t.sz);
     const __m256d cy = _mm256_set1_pd(t.cy), sy = _mm256_set1_pd(t.sy);
