@@ -52,15 +52,9 @@ bool box_inside_buffer(int x0, int x1, int y0, int y1);
 void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle* list, int count);
 
 // Each path's walkers and inside passes, for Pixel uint16_t or uint32_t.
-template <typename Pixel>
-void walk_plain(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel>
-void walk_sse2(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel>
-void walk_avx2(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel>
-void walk_avx512(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel>
-void fill_inside_sse2(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel>
-void fill_inside_avx2(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void walk_plain(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void walk_sse2(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void walk_avx2(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void walk_avx512(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void fill_inside_sse2(const canvas& c, const flat_triangle* list, int count);
+template <typename Pixel> void fill_inside_avx2(const canvas& c, const flat_triangle* list, int count);
