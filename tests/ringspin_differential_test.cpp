@@ -21,6 +21,7 @@
 // 77621 (the other way round) are the first two where they are not.
 #include "3d.h"
 #include "cpu_path.h"
+#include "frame_check.h"
 #include "torus.h"
 #include "zsort.h"
 
@@ -102,16 +103,13 @@ TEST_P(EngineAgainstPlainPath, EveryPixelAndTheFaceOrder)
                 ASSERT_EQ(on_path.order.face[n], plain.order.face[n]) << "frame " << frame << " position " << n;
                 ASSERT_EQ(path_key, plain_key) << "frame " << frame << " position " << n;
             }
-            if (std::memcmp(path_frame, plain_frame, frame_bytes) != 0) {
-                const auto* a = reinterpret_cast<const uint8_t*>(path_frame);
-                const auto* b = reinterpret_cast<const uint8_t*>(plain_frame);
-                size_t at = 0;
-                while (a[at] == b[at])
-                    ++at;
-                const size_t pixel = at / bytes;
-                FAIL() << "frame " << frame << ": first differing pixel at x " << pixel % kBufferWidth
-                       << ", y " << pixel / kBufferWidth;
-            }
+            // The plain path's frame is the one expected.
+            const frame_pixels expected{plain_frame, kBufferWidth, kBufferHeight, bytes,
+                                        bytes == 2 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+            const std::string name = std::string("ringspin_") + cpu_path_name(path) + "_" +
+                                     std::to_string(bytes * 8) + "bits_frame" + std::to_string(frame);
+            ASSERT_TRUE(same_frame(name, expected, path_frame)) << "frame " << frame << " on the " << cpu_path_name(path)
+                                                                << " path against the plain one";
         }
     }
 }

@@ -2,6 +2,7 @@
 // frames of the plain path, as the running demo draws them, at 16 and 32
 // bits (the differential test holds every other path to the plain one). A
 // frame that differs is written as a PNG into the artifact directory.
+#include "frame_check.h"
 #include "frame_image.h"
 #include "torus.h"
 
@@ -64,10 +65,12 @@ void run_frames(int bits)
             const uint64_t sum = checksum(c.pixels, frame_bytes);
             std::string where;
             if (sum != r.sum || (write_all != nullptr && *write_all == '1')) {
-                where = artifact_dir() + "/ringspin_frame" + std::to_string(n) + "_" +
-                        std::to_string(bits) + "bpp.png";
-                if (!write_png(where, c.pixels, c.width, c.height, c.pitch, bytes))
-                    where += " (could not be written)";
+                const frame_pixels obtained{c.pixels, c.width, c.height, bytes,
+                                            bytes == 2 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+                where = write_obtained("ringspin_frame" + std::to_string(n) + "_" + std::to_string(bits) + "bits",
+                                       obtained);
+                if (where.empty())
+                    where = "(none: it could not be written)";
             }
             EXPECT_EQ(hex(sum), hex(r.sum)) << "frame " << n << " at " << bits
                                             << " bits; the frame is in " << where;

@@ -3,6 +3,7 @@
 // the angles advance from frame to frame, and refresh, which draws the
 // demo's frame from its globals.
 #include "3d.h"
+#include "frame_check.h"
 #include "torus.h"
 #include "trifill.h"
 #include "xutils.h"
@@ -242,7 +243,11 @@ TEST(TorusDemoRefresh, DrawsIntoBufferAtTheDisplaysDepth)
             const buffer_region drawn = refresh();
             const buffer_region region = draw_frame(own_engine, torus_canvas(reinterpret_cast<uint8_t*>(own), bits / 8),
                                                     kernels_for(current_cpu_path()), own_points);
-            EXPECT_EQ(std::memcmp(via_globals, own, sizeof own), 0) << bits << " bits, frame " << frame;
+            const frame_pixels expected{own, kBufferWidth, kBufferHeight, bits / 8,
+                                        bits == 16 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+            EXPECT_TRUE(same_frame("ringspin_refresh_" + std::to_string(bits) + "bits_frame" + std::to_string(frame),
+                                   expected, via_globals))
+                << bits << " bits, frame " << frame << ": refresh against the engine on a canvas of its own";
             EXPECT_EQ(std::memcmp(rotated_point3d, own_points, sizeof own_points), 0) << bits << " bits, frame " << frame;
             EXPECT_TRUE(drawn.x0 == region.x0 && drawn.x1 == region.x1 && drawn.y0 == region.y0 && drawn.y1 == region.y1);
             EXPECT_LT(std::count(via_globals, via_globals + kPixels, 0u), kPixels) << "nothing drawn";
