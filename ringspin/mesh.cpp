@@ -56,10 +56,10 @@ void build_mesh(point3d* rest, triangle* faces, point3d* turned)
 
 void build_tables(const point3d* rest, const triangle* faces, const point3d* turned, mesh_tables& out)
 {
-    for (int v = 0; v < kVertices; ++v) {
-        out.rest_x[v] = rest[v].x;
-        out.rest_y[v] = rest[v].y;
-        out.rest_z[v] = rest[v].z;
+    for (int v = 0; v < kPaddedVertices; ++v) {
+        out.rest_x[v] = v < kVertices ? rest[v].x : 0.0f;
+        out.rest_y[v] = v < kVertices ? rest[v].y : 0.0f;
+        out.rest_z[v] = v < kVertices ? rest[v].z : 0.0f;
     }
     for (int f = 0; f < kFaces; ++f) {
         out.mesh_order[f] = static_cast<uint16_t>(f);

@@ -60,7 +60,7 @@ constexpr torus_kernels kPlain{turn_plain, shade_plain, {made_of_pairs_plain, so
                                {{walk_plain<uint16_t>, walk_plain<uint32_t>},
                                 {walk_plain<uint16_t>, walk_plain<uint32_t>}}};
 #if defined(__SSE2__)
-constexpr torus_kernels kSse2{turn_plain, shade_sse2, {made_of_pairs_plain, sort_from_last_sse2}, list_plain,
+constexpr torus_kernels kSse2{turn_sse2, shade_sse2, {made_of_pairs_plain, sort_from_last_sse2}, list_plain,
                               {{walk_sse2<uint16_t>, walk_sse2<uint32_t>},
                                {fill_inside_sse2<uint16_t>, fill_inside_sse2<uint32_t>}}};
 #endif

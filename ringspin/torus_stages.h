@@ -41,13 +41,17 @@ constexpr int grid_row_at(int row)
     return (row + row / kRingSteps * (kGridRows - kRingSteps)) * kGridRow;
 }
 
+// The vertices in whole vectors of eight, the last ones padding.
+constexpr int kPaddedVertices = (kVertices + 7) / 8 * 8;
+
 // The mesh as the stages read it, built once from tore_point3d and
 // tore_triangle (build_tables).
 struct mesh_tables {
-    // The rest positions as three rows, for turning vertices side by side.
-    alignas(32) float rest_x[kVertices];
-    alignas(32) float rest_y[kVertices];
-    alignas(32) float rest_z[kVertices];
+    // The rest positions as three rows, for turning vertices side by side;
+    // the padding is zero.
+    alignas(32) float rest_x[kPaddedVertices];
+    alignas(32) float rest_y[kPaddedVertices];
+    alignas(32) float rest_z[kPaddedVertices];
     // Each face's corners as vertex numbers: plain indices instead of
     // pointer differences every frame.
     alignas(32) int32_t corner_a[kFaces];
@@ -148,6 +152,7 @@ void shade_plain(const mesh_tables& mesh, const point3d* points, const turned_me
 void list_plain(const mesh_tables& mesh, const turned_mesh& turned, const shaded_faces& shaded,
                 const depth_order& order, fill_list& out);
 // Their vector forms, each in its file.
+void turn_sse2(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out);
 void shade_sse2(const mesh_tables& mesh, const point3d* points, const turned_mesh& turned, shaded_faces& out);
 void turn_avx2(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out);
 void shade_avx2(const mesh_tables& mesh, const point3d* points, const turned_mesh& turned, shaded_faces& out);

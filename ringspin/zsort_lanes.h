@@ -1,41 +1,33 @@
-// The sort's vector forms: the insertion from the last call's order over a
-// window of vectors, for SSE2 (and WebAssembly's SIMD) and AVX2, and the
-// test for pairs of equal keys with AVX2.
+// The sort's vector forms, written once on the shared vector operations
+// (vector_ops.h) for every width and included by each width's file under its
+// instructions (zsort_sse2.cpp, zsort_avx2.cpp): the insertion from the last
+// call's order over a window of vectors, and the test for pairs of equal
+// keys.
+//
+// The window sort is sort_from_last with the last entries before the one
+// being placed held in a window of vectors: placing the entry among them is
+// a minimum and a maximum a vector, with no loop whose end follows no
+// pattern. An entry that goes further back (a few in a frame) is placed one
+// step at a time. An entry here is 32 bits: the unit's number in the low
+// bits and the key's top bits above it, so that entries with keys that
+// differ only in the bits left out come in unit order, and one pass puts
+// those few right afterwards. The entries are compared as signed numbers,
+// their top bit flipped, with sentinels below the first that no entry is
+// smaller than.
+#pragma once
+
 #include "cpu_path.h"
-#include "vector_lanes.h"
+#include "vector_ops.h"
 #include "zsort.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 
-#if defined(RT_X86_PATHS)
-#include <immintrin.h>
-#endif
-
+namespace zsort_lanes {
 using zsort_detail::insert_back;
 using zsort_detail::kMovesPerEntry;
 
-namespace {
 constexpr uint32_t kSignBit = 0x80000000u;
-}  // namespace
-
-#if defined(__SSE2__) || defined(RT_X86_PATHS)
-// sort_from_last with the last entries before the one being placed held in
-// a window of vectors: placing the entry among them is a minimum and a
-// maximum a vector, with no loop whose end follows no pattern. An entry that
-// goes further back (a few in a frame) is placed one step at a time. An entry
-// here is 32 bits: the unit's number in the low bits and the key's top bits
-// above it, so that entries with keys that differ only in the bits left out
-// come in unit order, and one pass puts those few right afterwards. The
-// entries are compared as signed numbers, their top bit flipped, with
-// sentinels below the first that no entry is smaller than. Written once on
-// GCC's vector types for both widths: four lanes with SSE2 (and WebAssembly's
-// SIMD), eight with AVX2.
-using ints4 = int32_t __attribute__((vector_size(16)));
-#if defined(RT_X86_PATHS)
-using ints8 = int32_t __attribute__((vector_size(32)));
-#endif
 
 // Four vectors took the least time here: fewer send more entries past the
 // window, more cost more a step.
@@ -44,36 +36,38 @@ constexpr int kMostWindow = 8 * kWindowVectors;
 static_assert(sizeof(sort_state::packed) == sizeof(int32_t) * (kMostWindow + kSortCapacity),
               "room for the widest window's sentinels");
 
-// Lanes 1 to the last of w, then lane 0 of next.
-__attribute__((always_inline)) inline ints4 one_lane_on(ints4 w, ints4 next)
+// Lanes 1 to the last of w, then lane 0 of next: a width's own shuffle.
+__attribute__((always_inline)) inline vector_types<16>::ints one_lane_on(vector_types<16>::ints w,
+                                                                          vector_types<16>::ints next)
 {
 #if defined(RT_X86_PATHS)
     // Two shifts of the whole vector and an OR: SSE2 has no instruction
     // that takes lanes from two vectors at any place.
-    const ints4 zero{};
+    const vector_types<16>::ints zero{};
     return __builtin_shufflevector(w, zero, 1, 2, 3, 4) | __builtin_shufflevector(zero, next, 0, 1, 2, 4);
 #else
     return __builtin_shufflevector(w, next, 1, 2, 3, 4);
 #endif
 }
-#if defined(RT_X86_PATHS)
-__attribute__((always_inline)) inline ints8 one_lane_on(ints8 w, ints8 next)
+__attribute__((always_inline)) inline vector_types<32>::ints one_lane_on(vector_types<32>::ints w,
+                                                                          vector_types<32>::ints next)
 {
     return __builtin_shufflevector(w, next, 1, 2, 3, 4, 5, 6, 7, 8);
 }
-#endif
 
 // Returns false (by_key in disorder) when the keys moved too far for it to
 // pay.
 template <class V>
 __attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& state, int count)
 {
-    constexpr int kLanes = sizeof(V) / sizeof(int32_t);
+    using I = typename V::ints;
+    constexpr int kLanes = V::lanes;
     constexpr int kWindow = kLanes * kWindowVectors;
     const int unit_bits = count > 1 ? 32 - __builtin_clz(static_cast<unsigned>(count - 1)) : 1;
     const uint32_t unit_mask = (uint32_t{1} << unit_bits) - 1;
     int32_t* const s = state.packed + kWindow;
-    std::fill(state.packed, s, INT32_MIN);
+    for (int32_t* p = state.packed; p < s; ++p)
+        *p = INT32_MIN;
     for (int k = 0; k < count; ++k) {
         const uint32_t u = state.last_order[k];
         s[k] = static_cast<int32_t>(((state.unit_key[u] & ~unit_mask) | u) ^ kSignBit);
@@ -86,9 +80,9 @@ __attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& stat
     // neighbours take a shift of lanes. It starts with sentinels and the
     // first entry in the last place: the last lane of the last vector, dealt
     // or not, so it loads as it stands.
-    V window[kWindowVectors];
+    I window[kWindowVectors];
     for (int w = 0; w < kWindowVectors; ++w)
-        window[w] = load_lanes<V>(s + 1 - kWindow + kLanes * w);
+        window[w] = V::load(s + 1 - kWindow + kLanes * w);
     // The window's first entry, kept apart: read out of the window where the
     // loop begins, GCC kept the whole vector in memory.
     int32_t first = window[0][0];
@@ -119,18 +113,17 @@ __attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& stat
         // entry past the last), is the new window's own. Each step of a
         // vector then waits on a minimum and a maximum, where a shift of
         // every vector made it wait on the shift as well.
-        const V v = V{} + entry;
-        const V last_own = one_lane_on(window[0], v);
+        const I v = V::iset1(entry);
+        const I last_own = one_lane_on(window[0], v);
         for (int w = 0; w < kWindowVectors; ++w) {
-            const V own = w + 1 < kWindowVectors ? window[w + 1] : last_own;
-            const V smaller = own < v ? own : v;
-            window[w] = window[w] > smaller ? window[w] : smaller;
+            const I own = w + 1 < kWindowVectors ? window[w + 1] : last_own;
+            window[w] = V::imax(window[w], V::imin(own, v));
         }
         first = window[0][0];
     }
     int32_t dealt[kMostWindow];
     for (int w = 0; w < kWindowVectors; ++w)
-        store_lanes(dealt + kLanes * w, window[w]);
+        V::store(dealt + kLanes * w, window[w]);
     for (int j = 0; j < kWindow; ++j)
         s[count - kWindow + j] = dealt[j % kWindowVectors * kLanes + j / kWindowVectors];
     // The full keys. Entries whose keys differ only in the bits left out
@@ -147,32 +140,21 @@ __attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& stat
     return true;
 }
 
-bool sort_from_last_sse2(sort_state& state, int count)
-{
-    return sort_from_last_lanes<ints4>(state, count);
-}
-#endif
-
-#if defined(RT_X86_PATHS)
-RT_TARGET_AVX2 bool sort_from_last_avx2(sort_state& state, int count)
-{
-    return sort_from_last_lanes<ints8>(state, count);
-}
-
-// made_of_pairs eight keys at a time: each against its neighbour.
-RT_TARGET_AVX2 bool made_of_pairs_avx2(const float* keys, int count)
+// Whether keys[0..count) are adjacent pairs of equal keys: each key against
+// the next, a vector at a time, and the even lanes looked at.
+template <class V>
+__attribute__((always_inline)) inline bool made_of_pairs_lanes(const float* keys, int count)
 {
     if (count % 2 != 0)
         return false;
-    __m256 same = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    constexpr unsigned kEvenLanes = 0x55555555u & ((1u << V::lanes) - 1);
+    unsigned same = kEvenLanes;
     int p = 0;
-    for (; p + 8 <= count; p += 8) {
-        const __m256 v = _mm256_loadu_ps(keys + p);
-        same = _mm256_and_ps(same, _mm256_cmp_ps(v, _mm256_permute_ps(v, 0xB1), _CMP_EQ_OQ));
-    }
-    bool pairs = _mm256_movemask_ps(same) == 0xFF;
+    for (; p + V::lanes < count; p += V::lanes)
+        same &= V::bits(V::equal(V::load(keys + p), V::load(keys + p + 1)));
+    bool pairs = same == kEvenLanes;
     for (; p < count; p += 2)
         pairs &= keys[p] == keys[p + 1];
     return pairs;
 }
-#endif
+}  // namespace zsort_lanes
