@@ -10,6 +10,7 @@
 #include <cstdint>
 
 namespace torus::shading {
+namespace {  // each width's file its own copy, built for its instructions
 constexpr int kColourBias = 128;
 
 // The lanes whose magnitude is below 2^31, where the conversion below is
@@ -107,4 +108,5 @@ __attribute__((always_inline)) inline void shade_rows(const mesh_tables& mesh, c
         }
     }
 }
+}  // namespace
 }  // namespace torus::shading

@@ -360,12 +360,14 @@ inline void draw_spans(uint8_t* pixels, int total)
     }
 }
 
-// list[0..count), all inside the canvas at pixels, L::lanes triangles at a
-// time, the spans drawn once the records are full and at the end.
+// list[0..count), all inside the canvas c, L::lanes triangles at a time, the
+// spans drawn once the records are full and at the end. Each width's file
+// builds it for its instructions (trifill.h declares it).
 template <class L, typename Pixel>
-inline void fill_inside(uint8_t* pixels, const flat_triangle* list, int count)
+void fill_inside(const canvas& c, const flat_triangle* list, int count)
 {
     using rec = records<L>;
+    uint8_t* const pixels = c.pixels;
     int total = 0;
     for (int n = 0; n < count; n += L::lanes) {
         if (total > rec::kSpanCapacity) {

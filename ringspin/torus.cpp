@@ -62,15 +62,15 @@ constexpr torus_kernels kPlain{turn_plain, shade_plain, {made_of_pairs_plain, so
 #if defined(__SSE2__)
 constexpr torus_kernels kSse2{turn_sse2, shade_sse2, {made_of_pairs_plain, sort_from_last_sse2}, list_plain,
                               {{walk_sse2<uint16_t>, walk_sse2<uint32_t>},
-                               {fill_inside_sse2<uint16_t>, fill_inside_sse2<uint32_t>}}};
+                               {span_batch::fill_inside<sse2_ops, uint16_t>, span_batch::fill_inside<sse2_ops, uint32_t>}}};
 #endif
 #if defined(RT_X86_PATHS)
 constexpr torus_kernels kAvx2{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
                               {{walk_avx2<uint16_t>, walk_avx2<uint32_t>},
-                               {fill_inside_avx2<uint16_t>, fill_inside_avx2<uint32_t>}}};
+                               {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
 constexpr torus_kernels kAvx512{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
                                 {{walk_avx512<uint16_t>, walk_avx512<uint32_t>},
-                                 {fill_inside_avx2<uint16_t>, fill_inside_avx2<uint32_t>}}};
+                                 {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
 #endif
 
 // The demo's renderer, which refresh draws with.

@@ -56,5 +56,9 @@ template <typename Pixel> void walk_plain(const canvas& c, const flat_triangle* 
 template <typename Pixel> void walk_sse2(const canvas& c, const flat_triangle* list, int count);
 template <typename Pixel> void walk_avx2(const canvas& c, const flat_triangle* list, int count);
 template <typename Pixel> void walk_avx512(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel> void fill_inside_sse2(const canvas& c, const flat_triangle* list, int count);
-template <typename Pixel> void fill_inside_avx2(const canvas& c, const flat_triangle* list, int count);
+// The inside passes of span_batch.h, L sse2_ops or avx2_ops.
+struct sse2_ops;
+struct avx2_ops;
+namespace span_batch {
+template <class L, typename Pixel> void fill_inside(const canvas& c, const flat_triangle* list, int count);
+}  // namespace span_batch

@@ -11,13 +11,8 @@
 
 #include "span_batch.h"
 
-template <typename Pixel>
-void fill_inside_avx2(const canvas& c, const flat_triangle* list, int count)
-{
-    span_batch::fill_inside<avx2_ops, Pixel>(c.pixels, list, count);
-}
-template void fill_inside_avx2<uint16_t>(const canvas&, const flat_triangle*, int);
-template void fill_inside_avx2<uint32_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<avx2_ops, uint16_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<avx2_ops, uint32_t>(const canvas&, const flat_triangle*, int);
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -5,11 +5,6 @@
 #include "span_batch.h"
 #include "vector_sse2.h"
 
-template <typename Pixel>
-void fill_inside_sse2(const canvas& c, const flat_triangle* list, int count)
-{
-    span_batch::fill_inside<sse2_ops, Pixel>(c.pixels, list, count);
-}
-template void fill_inside_sse2<uint16_t>(const canvas&, const flat_triangle*, int);
-template void fill_inside_sse2<uint32_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<sse2_ops, uint16_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<sse2_ops, uint32_t>(const canvas&, const flat_triangle*, int);
 #endif  // __SSE2__

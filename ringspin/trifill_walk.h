@@ -1,6 +1,9 @@
 // The filler's edge walker, one procedure for both depths and every CPU
 // path: Pixel is the canvas's pixel, Run how a path stores a span. Each
-// path's file instantiates it for its instructions (walk_list).
+// path's file instantiates it for its instructions (walk_list), and has its
+// own copy of everything here (an unnamed namespace): a file built for AVX2
+// includes it under that target, and no function compiled for one path can
+// stand in for another's.
 #pragma once
 
 #include "trifill.h"
@@ -10,6 +13,7 @@
 #include <cstring>
 
 namespace trifill_walk {
+namespace {
 // The red and green fields of a 5-6-5 pixel.
 constexpr uint32_t kRed565 = 0xF800;
 constexpr uint32_t kGreen565 = 0x07E0;
@@ -277,4 +281,5 @@ __attribute__((always_inline)) inline void walk_list(const canvas& c, const flat
     }
 }
 
+}  // namespace
 }  // namespace trifill_walk

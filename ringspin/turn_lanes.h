@@ -12,6 +12,7 @@
 #include <cstdint>
 
 namespace torus::turning {
+namespace {  // each width's file its own copy, built for its instructions
 using F4 = vector_types<16>::floats;  // four vertices of a row
 
 // Four points from their coordinates in columns: twelve floats in three
@@ -107,4 +108,5 @@ __attribute__((always_inline)) inline void turn_rows(const mesh_tables& mesh, tu
     }
     repeat_grid_edges(out);
 }
+}  // namespace
 }  // namespace torus::turning

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 namespace zsort_lanes {
+namespace {  // each width's file its own copy, built for its instructions
 using zsort_detail::insert_back;
 using zsort_detail::kMovesPerEntry;
 
@@ -157,4 +158,5 @@ __attribute__((always_inline)) inline bool made_of_pairs_lanes(const float* keys
         pairs &= keys[p] == keys[p + 1];
     return pairs;
 }
+}  // namespace
 }  // namespace zsort_lanes
