@@ -92,9 +92,12 @@ TEST_P(EngineAgainstPlainPath, EveryPixelAndTheFaceOrder)
                 std::memcpy(literal_keys, plain.turned.key, sizeof literal_keys);
                 std::memcpy(literal_faces, plain.mesh.mesh_order, sizeof literal_faces);
                 exchange_sort_literal(literal_keys, literal_faces, kFaces);
-                ASSERT_EQ(std::memcmp(literal_faces, plain.order.face, sizeof literal_faces), 0)
-                    << "frame " << frame << ": the plain order is not the literal sort's";
-                ASSERT_EQ(std::memcmp(literal_keys, plain.order.key, sizeof literal_keys), 0) << "frame " << frame;
+                for (int n = 0; n < kFaces; ++n) {
+                    ASSERT_EQ(plain.order.face[n], literal_faces[n])
+                        << "frame " << frame << ", position " << n << ": the plain order against the literal sort's";
+                    ASSERT_EQ(std::memcmp(&plain.order.key[n], &literal_keys[n], 4), 0)
+                        << "frame " << frame << ", position " << n << ": the plain order's key";
+                }
             }
             for (int n = 0; n < kFaces; ++n) {
                 uint32_t path_key, plain_key;
