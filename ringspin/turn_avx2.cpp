@@ -12,18 +12,9 @@
 
 #include "turn_lanes.h"
 
-namespace {
-struct avx2_turn_ops : avx2_ops {
-    RT_VECTOR_INLINE doubles rounded_to_float(doubles d)
-    {
-        return {_mm256_cvtps_pd(_mm256_cvtpd_ps(d.low)), _mm256_cvtps_pd(_mm256_cvtpd_ps(d.high))};
-    }
-};
-}  // namespace
-
 void torus::turn_avx2(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out)
 {
-    turning::turn_rows<avx2_turn_ops>(mesh, angles, points, out);
+    turning::turn_rows<avx2_ops>(mesh, angles, points, out);
 }
 
 #pragma GCC pop_options

@@ -9,6 +9,10 @@
 #include "turn.h"
 #include "vector_sse2.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstdint>
 
 namespace torus::turning {
@@ -32,10 +36,28 @@ __attribute__((always_inline)) inline void store_points(point3d* to, F4 x, F4 y,
     sse2_ops::store(out + 8, __builtin_shufflevector(zx_high, yz_high, 0, 3, 6, 7));  // z2 x3 y3 z3
 }
 
-// V is a width's set of operations with one more of its own, that the shared
-// sets lack: rounded_to_float(d), each double of d rounded to float and
-// widened again, half by half (V::to_doubles(V::to_floats(d)) joins the
-// halves and splits them again, two shuffles on the turn's chain each time).
+// Each double of d rounded to float and widened again, half by half: a
+// width's own instructions, which the shared sets lack
+// (V::to_doubles(V::to_floats(d)) joins the halves and splits them again,
+// two shuffles on the turn's chain each time).
+template <class H>
+__attribute__((always_inline)) inline H rounded_half(H d)
+{
+    if constexpr (sizeof(H) == 16) {
+        return H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d))));
+    } else {
+#if defined(__x86_64__)  // 32 bytes: in the files built for AVX2
+        return H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d))));
+#endif
+    }
+}
+template <class D>
+__attribute__((always_inline)) inline D rounded_to_float(D d)
+{
+    return {rounded_half(d.low), rounded_half(d.high)};
+}
+
+// V is a width's set of operations.
 //
 // Two passes. The turn alone first, V::lanes vertices a step in the order of
 // tore_point3d: each step is one long chain of dependent products, sums and
@@ -64,10 +86,10 @@ __attribute__((always_inline)) inline void turn_rows(const mesh_tables& mesh, tu
         const D x = V::to_doubles(V::load_aligned(mesh.rest_x + v));
         const D y = V::to_doubles(V::load_aligned(mesh.rest_y + v));
         const D z = V::to_doubles(V::load_aligned(mesh.rest_z + v));
-        const D x1 = V::rounded_to_float(x * cz + y * sz);
-        const D y1 = V::rounded_to_float(x * sz - y * cz);
+        const D x1 = rounded_to_float(x * cz + y * sz);
+        const D y1 = rounded_to_float(x * sz - y * cz);
         const D x2 = x1 * cy + z * sy;
-        const D z1 = V::rounded_to_float(x1 * sy - z * cy);
+        const D z1 = rounded_to_float(x1 * sy - z * cy);
         const D z2 = z1 * cx + y1 * sx;
         const D y2 = z1 * sx - y1 * cx;
         V::store_aligned(turned_x + v, V::to_floats(x2));

@@ -5,17 +5,8 @@
 #include "turn_lanes.h"
 #include "vector_sse2.h"
 
-namespace {
-struct sse2_turn_ops : sse2_ops {
-    RT_VECTOR_INLINE doubles rounded_to_float(doubles d)
-    {
-        return {_mm_cvtps_pd(_mm_cvtpd_ps(d.low)), _mm_cvtps_pd(_mm_cvtpd_ps(d.high))};
-    }
-};
-}  // namespace
-
 void torus::turn_sse2(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out)
 {
-    turning::turn_rows<sse2_turn_ops>(mesh, angles, points, out);
+    turning::turn_rows<sse2_ops>(mesh, angles, points, out);
 }
 #endif  // __SSE2__
