@@ -36,25 +36,48 @@ __attribute__((always_inline)) inline void store_points(point3d* to, F4 x, F4 y,
     sse2_ops::store(out + 8, __builtin_shufflevector(zx_high, yz_high, 0, 3, 6, 7));  // z2 x3 y3 z3
 }
 
-// Each double of d rounded to float and widened again, half by half: a
-// width's own instructions, which the shared sets lack
-// (V::to_doubles(V::to_floats(d)) joins the halves and splits them again,
-// two shuffles on the turn's chain each time).
-template <class H>
-__attribute__((always_inline)) inline H rounded_half(H d)
+// A width's own instructions, which the shared sets lack: with AVX2 a half
+// of V's doubles is four, loaded from four floats and stored as four floats
+// at once, and rounded to float and widened again by itself, where V's
+// conversions join two halves into a vector of floats and split it again
+// (two shuffles on the turn's chain each time). With SSE2 a half is two
+// doubles, and V's conversions are these.
+template <class V>
+__attribute__((always_inline)) inline typename V::doubles loaded_doubles(const float* p)
 {
+    using H = decltype(V::doubles::low);
     if constexpr (sizeof(H) == 16) {
-        return H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d))));
+        return V::to_doubles(V::load_aligned(p));
     } else {
-#if defined(__x86_64__)  // 32 bytes: in the files built for AVX2
-        return H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d))));
+#if defined(__x86_64__)  // in the files built for AVX2
+        return {H(_mm256_cvtps_pd(_mm_load_ps(p))), H(_mm256_cvtps_pd(_mm_load_ps(p + 4)))};
 #endif
     }
 }
-template <class D>
-__attribute__((always_inline)) inline D rounded_to_float(D d)
+template <class V>
+__attribute__((always_inline)) inline void store_floats(float* p, typename V::doubles d)
 {
-    return {rounded_half(d.low), rounded_half(d.high)};
+    using H = decltype(V::doubles::low);
+    if constexpr (sizeof(H) == 16) {
+        V::store_aligned(p, V::to_floats(d));
+    } else {
+#if defined(__x86_64__)
+        _mm_store_ps(p, _mm256_cvtpd_ps(__m256d(d.low)));
+        _mm_store_ps(p + 4, _mm256_cvtpd_ps(__m256d(d.high)));
+#endif
+    }
+}
+template <class V>
+__attribute__((always_inline)) inline typename V::doubles rounded_to_float(typename V::doubles d)
+{
+    using H = decltype(V::doubles::low);
+    if constexpr (sizeof(H) == 16) {
+        return {H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.low)))), H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.high))))};
+    } else {
+#if defined(__x86_64__)
+        return {H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d.low)))), H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d.high))))};
+#endif
+    }
 }
 
 // V is a width's set of operations.
@@ -83,18 +106,18 @@ __attribute__((always_inline)) inline void turn_rows(const mesh_tables& mesh, tu
     alignas(32) float turned_y[kPaddedVertices];
     alignas(32) float turned_z[kPaddedVertices];
     for (int v = 0; v < kPaddedVertices; v += V::lanes) {
-        const D x = V::to_doubles(V::load_aligned(mesh.rest_x + v));
-        const D y = V::to_doubles(V::load_aligned(mesh.rest_y + v));
-        const D z = V::to_doubles(V::load_aligned(mesh.rest_z + v));
-        const D x1 = rounded_to_float(x * cz + y * sz);
-        const D y1 = rounded_to_float(x * sz - y * cz);
+        const D x = loaded_doubles<V>(mesh.rest_x + v);
+        const D y = loaded_doubles<V>(mesh.rest_y + v);
+        const D z = loaded_doubles<V>(mesh.rest_z + v);
+        const D x1 = rounded_to_float<V>(x * cz + y * sz);
+        const D y1 = rounded_to_float<V>(x * sz - y * cz);
         const D x2 = x1 * cy + z * sy;
-        const D z1 = rounded_to_float(x1 * sy - z * cy);
+        const D z1 = rounded_to_float<V>(x1 * sy - z * cy);
         const D z2 = z1 * cx + y1 * sx;
         const D y2 = z1 * sx - y1 * cx;
-        V::store_aligned(turned_x + v, V::to_floats(x2));
-        V::store_aligned(turned_y + v, V::to_floats(y2));
-        V::store_aligned(turned_z + v, V::to_floats(z2));
+        store_floats<V>(turned_x + v, x2);
+        store_floats<V>(turned_y + v, y2);
+        store_floats<V>(turned_z + v, z2);
     }
     using S = sse2_ops;  // four lanes, at any width
     unsigned in_range = 0xF;
