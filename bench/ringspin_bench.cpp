@@ -139,7 +139,10 @@ void turn_stage() { kernels().turn(fast.mesh, fast.angles, fast_points, fast.tur
 void shade_stage() { kernels().shade(fast.mesh, fast_points, fast.turned, fast.shaded); }
 void order_stage() { order_faces(kernels().sort, fast.sort, fast.mesh, fast.turned, fast.order); }
 void list_stage() { kernels().list(fast.mesh, fast.turned, fast.shaded, fast.order, fast.list); }
-void fill_stage() { kernels().fill.inside[depth_slot(fast_canvas)](fast_canvas, fast.list.faces, fast.list.count); }
+void fill_stage()
+{
+    kernels().fill.inside[depth_slot(fast_canvas)](fast_canvas, fast.list.faces, fast.list.count, fast.spans);
+}
 void next_angles() { fast.angles = advanced(fast.angles); }
 
 void BM_StageTurning(benchmark::State& state)

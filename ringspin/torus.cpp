@@ -58,7 +58,7 @@ buffer_region region_of_corners(const corner_box& box)
 // walker's loop ends.
 constexpr torus_kernels kPlain{turn_plain, shade_plain, {made_of_pairs_plain, sort_from_last_plain}, list_plain,
                                {{walk_plain<uint16_t>, walk_plain<uint32_t>},
-                                {walk_plain<uint16_t>, walk_plain<uint32_t>}}};
+                                {walk_plain_inside<uint16_t>, walk_plain_inside<uint32_t>}}};
 #if defined(__SSE2__)
 constexpr torus_kernels kSse2{turn_sse2, shade_sse2, {made_of_pairs_plain, sort_from_last_sse2}, list_plain,
                               {{walk_sse2<uint16_t>, walk_sse2<uint32_t>},
@@ -124,9 +124,9 @@ buffer_region draw_frame(engine& e, const canvas& c, const torus_kernels& k, poi
         // Every frame of the rings, as their vertices never come near the
         // canvas's borders: no face is looked at for clipping.
         if (box_inside_buffer(box.x0, box.x1, box.y0, box.y1))
-            k.fill.inside[depth_slot(c)](c, e.list.faces, e.list.count);
+            k.fill.inside[depth_slot(c)](c, e.list.faces, e.list.count, e.spans);
         else
-            fill_triangles(k.fill, c, e.list.faces, e.list.count);
+            fill_triangles(k.fill, c, e.list.faces, e.list.count, e.spans);
     }
     e.angles = advanced(e.angles);
     return region_of_corners(box);

@@ -34,6 +34,7 @@ struct engine {
     depth_order order;
     fill_list list;
     sort_state sort;
+    span_records spans;  // the fill's working arrays
 };
 
 // e for the demo's mesh, as init_3d built it, at the angles 0.

@@ -62,6 +62,14 @@ void walk_plain(const canvas& c, const flat_triangle* list, int count)
 template void walk_plain<uint16_t>(const canvas&, const flat_triangle*, int);
 template void walk_plain<uint32_t>(const canvas&, const flat_triangle*, int);
 
+template <typename Pixel>
+void walk_plain_inside(const canvas& c, const flat_triangle* list, int count, span_records&)
+{
+    walk_plain<Pixel>(c, list, count);
+}
+template void walk_plain_inside<uint16_t>(const canvas&, const flat_triangle*, int, span_records&);
+template void walk_plain_inside<uint32_t>(const canvas&, const flat_triangle*, int, span_records&);
+
 // The entry points read the frame's globals, as refresh does, and draw one
 // triangle on the current path.
 void trifill16(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
@@ -83,7 +91,8 @@ bool box_inside_buffer(int x0, int x1, int y0, int y1)
     return in_column(x0) && in_column(x1) && in_line(y0) && in_line(y1);
 }
 
-void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle* list, int count)
+void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle* list, int count,
+                    span_records& spans)
 {
     const int d = depth_slot(c);
     // Runs of triangles inside the canvas through the inside passes, the
@@ -94,7 +103,7 @@ void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle*
         while (n + inside < count && trifill_walk::inside_buffer(list[n + inside]))
             ++inside;
         if (inside > 0) {
-            k.inside[d](c, list + n, inside);
+            k.inside[d](c, list + n, inside, spans);
             n += inside;
         } else {
             k.walk[d](c, list + n, 1);

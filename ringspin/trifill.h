@@ -29,14 +29,31 @@ struct alignas(32) flat_triangle {
     uint8_t r, g, b;
 };
 
+// The inside passes' records of a list's spans (span_batch.h), with room
+// for the widest vectors: the fill stage's working arrays, which its caller
+// holds and hands it.
+struct span_records {
+    static constexpr int kMostLanes = 8;
+    static constexpr int kLineRows = (kBufferHeight / 2 + kMostLanes - 1) / kMostLanes * kMostLanes;
+    static constexpr int kSpanCapacity = 4096;  // a frame's spans, for the rings
+    static constexpr int kBatchMost = kMostLanes * kLineRows;  // the most a batch writes
+    alignas(64) int32_t line_words[kLineRows * kMostLanes];
+    alignas(64) uint32_t lane_colour[kMostLanes];  // each lane's colour word
+    alignas(64) uint32_t span_word[kSpanCapacity + kBatchMost];
+    alignas(64) uint32_t span_colour[kSpanCapacity + kBatchMost];
+};
+
 // Triangles list[0..count) filled onto c in order, as that many calls of the
-// filler would.
-using list_fill_fn = void (*)(const canvas& c, const flat_triangle* list, int count);
+// filler would: a triangle at a time, clipped to the canvas; or, for
+// triangles whose corners all pass box_inside_buffer, with spans recorded
+// in spans first.
+using walk_fn = void (*)(const canvas& c, const flat_triangle* list, int count);
+using inside_fn = void (*)(const canvas& c, const flat_triangle* list, int count, span_records& spans);
 
 // A CPU path's filling, at 16 and 32 bits ([0] and [1]; see depth_slot).
 struct fill_kernels {
-    list_fill_fn walk[2];    // a triangle at a time, clipped to the canvas
-    list_fill_fn inside[2];  // triangles whose corners all pass inside_canvas
+    walk_fn walk[2];
+    inside_fn inside[2];
 };
 constexpr int depth_slot(const canvas& c)
 {
@@ -49,16 +66,20 @@ bool box_inside_buffer(int x0, int x1, int y0, int y1);
 
 // A list of any triangles: the runs of them inside the canvas through the
 // path's inside passes, the others clipped one by one.
-void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle* list, int count);
+void fill_triangles(const fill_kernels& k, const canvas& c, const flat_triangle* list, int count,
+                    span_records& spans);
 
 // Each path's walkers and inside passes, for Pixel uint16_t or uint32_t.
 template <typename Pixel> void walk_plain(const canvas& c, const flat_triangle* list, int count);
 template <typename Pixel> void walk_sse2(const canvas& c, const flat_triangle* list, int count);
 template <typename Pixel> void walk_avx2(const canvas& c, const flat_triangle* list, int count);
 template <typename Pixel> void walk_avx512(const canvas& c, const flat_triangle* list, int count);
+// The plain path's inside pass: its walker, which needs no records.
+template <typename Pixel> void walk_plain_inside(const canvas& c, const flat_triangle* list, int count, span_records&);
 // The inside passes of span_batch.h, L sse2_ops or avx2_ops.
 struct sse2_ops;
 struct avx2_ops;
 namespace span_batch {
-template <class L, typename Pixel> void fill_inside(const canvas& c, const flat_triangle* list, int count);
+template <class L, typename Pixel>
+void fill_inside(const canvas& c, const flat_triangle* list, int count, span_records& spans);
 }  // namespace span_batch

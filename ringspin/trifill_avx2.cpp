@@ -11,8 +11,8 @@
 
 #include "span_batch.h"
 
-template void span_batch::fill_inside<avx2_ops, uint16_t>(const canvas&, const flat_triangle*, int);
-template void span_batch::fill_inside<avx2_ops, uint32_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<avx2_ops, uint16_t>(const canvas&, const flat_triangle*, int, span_records&);
+template void span_batch::fill_inside<avx2_ops, uint32_t>(const canvas&, const flat_triangle*, int, span_records&);
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -5,6 +5,6 @@
 #include "span_batch.h"
 #include "vector_sse2.h"
 
-template void span_batch::fill_inside<sse2_ops, uint16_t>(const canvas&, const flat_triangle*, int);
-template void span_batch::fill_inside<sse2_ops, uint32_t>(const canvas&, const flat_triangle*, int);
+template void span_batch::fill_inside<sse2_ops, uint16_t>(const canvas&, const flat_triangle*, int, span_records&);
+template void span_batch::fill_inside<sse2_ops, uint32_t>(const canvas&, const flat_triangle*, int, span_records&);
 #endif  // __SSE2__

@@ -123,9 +123,11 @@ canvas frame_of(const filler& f)
 
 // A list through the current path's list filler, which takes other code for
 // triangles inside the buffer.
+span_records spans;
+
 void fill_list(const filler& f, const flat_triangle* list, int count)
 {
-    fill_triangles(torus::kernels_for(current_cpu_path()).fill, frame_of(f), list, count);
+    fill_triangles(torus::kernels_for(current_cpu_path()).fill, frame_of(f), list, count, spans);
 }
 
 std::vector<run> draw_as_list(const filler& f, vertex a, vertex b, vertex c)
@@ -478,7 +480,7 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
             ++inside_lists;
             prepare(f, 0);
             torus::kernels_for(current_cpu_path()).fill.inside[depth_slot(frame_of(f))](frame_of(f), list.data(),
-                                                                                        count);
+                                                                                        count, spans);
             EXPECT_TRUE(guards_intact(f)) << f.name;
             expect_one_by_one(" of triangles inside", "inside_list");
         }
