@@ -37,10 +37,13 @@ struct span_records {
     static constexpr int kLineRows = (kBufferHeight / 2 + kMostLanes - 1) / kMostLanes * kMostLanes;
     static constexpr int kSpanCapacity = 4096;  // a frame's spans, for the rings
     static constexpr int kBatchMost = kMostLanes * kLineRows;  // the most a batch writes
-    alignas(64) int32_t line_words[kLineRows * kMostLanes];
-    alignas(64) uint32_t lane_colour[kMostLanes];  // each lane's colour word
-    alignas(64) uint32_t span_word[kSpanCapacity + kBatchMost];
+    // In this order: where the arrays lie from each other decides which of
+    // the second pass's loads wait on the first pass's stores to addresses
+    // 4 KiB apart (another order cost 10 % of the 16-bit AVX2 frame).
     alignas(64) uint32_t span_colour[kSpanCapacity + kBatchMost];
+    alignas(64) uint32_t span_word[kSpanCapacity + kBatchMost];
+    alignas(64) uint32_t lane_colour[kMostLanes];  // each lane's colour word
+    alignas(64) int32_t line_words[kLineRows * kMostLanes];
 };
 
 // Triangles list[0..count) filled onto c in order, as that many calls of the
