@@ -137,7 +137,9 @@ buffer_region refresh()
     // The demo's globals, read here and nowhere below: the frame's pixels at
     // the display's depth, the CPU path, and the array of turned vertices
     // that the faces point into.
-    const canvas frame = torus_canvas(buffer, (depth + 7) / 8);
+    // No buffer yet (no display opened): a canvas of no pixels, which the
+    // fill leaves alone.
+    const canvas frame = torus_canvas(buffer, buffer != nullptr ? (depth + 7) / 8 : 0);
     return draw_frame(demo, frame, kernels_for(current_cpu_path()), rotated_point3d);
 }
 
