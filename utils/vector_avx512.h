@@ -3,6 +3,12 @@
 // bit masks, one bit a lane, and it converts floats to 64-bit ints.
 #pragma once
 
+// GCC 12's AVX-512 header fills unused lanes from a deliberately
+// uninitialised vector, which -W(maybe-)uninitialized reports at every use
+// in the file that includes it.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "vector_ops.h"
 
 #include <immintrin.h>
@@ -26,6 +32,7 @@ struct avx512_ops : avx512_lanewise {
     RT_VECTOR_INLINE mask at_most(floats a, floats b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ); }
     RT_VECTOR_INLINE mask equal(floats a, floats b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }
     RT_VECTOR_INLINE mask either(mask a, mask b) { return a | b; }
+    RT_VECTOR_INLINE mask both(mask a, mask b) { return a & b; }
     RT_VECTOR_INLINE ints keep(mask m, ints v) { return ints(_mm512_maskz_mov_epi32(m, __m512i(v))); }
     RT_VECTOR_INLINE floats keep(mask m, floats v) { return _mm512_maskz_mov_ps(m, v); }
     RT_VECTOR_INLINE ints select(mask m, ints yes, ints no)

@@ -20,8 +20,11 @@
 // - a sequence of operations goes into the engine that uses it, written on
 //   V's operations.
 // Every operation is inlined into its caller, so a width's operations run
-// only in code built for its instructions (a function's or a file's target,
-// as the width's header says).
+// only in code built for its instructions: GCC inlines a function only into
+// one built for at least its instruction set, so a template that calls them
+// must be defined after a `#pragma GCC target` for them (see
+// trifill_avx2.cpp or tubewarp/rays_avx2.cpp), or be called only from
+// functions so defined. sse2_ops needs nothing on x86-64.
 //
 // This header: the vector types of each width, and pairs of vectors.
 #pragma once
@@ -29,35 +32,24 @@
 #include <cstdint>
 #include <cstring>
 
-// GCC's vector types of one width: ints are 32-bit lanes, doubles take twice
-// the bytes a lane. Spelled out per width, as GCC takes no vector size that
-// depends on a template parameter.
+// GCC's vector types of one width: ints are 32-bit lanes; a vector of
+// doubles has half the lanes of one of floats. Made per width by a macro, as
+// GCC takes no vector size that depends on a template parameter.
 template <int Bytes>
 struct vector_types;
-template <>
-struct vector_types<16> {
-    using ints = int32_t __attribute__((vector_size(16)));
-    using uints = uint32_t __attribute__((vector_size(16)));
-    using floats = float __attribute__((vector_size(16)));
-    using half_floats = float __attribute__((vector_size(8)));
-    using doubles = double __attribute__((vector_size(16)));
-};
-template <>
-struct vector_types<32> {
-    using ints = int32_t __attribute__((vector_size(32)));
-    using uints = uint32_t __attribute__((vector_size(32)));
-    using floats = float __attribute__((vector_size(32)));
-    using half_floats = float __attribute__((vector_size(16)));
-    using doubles = double __attribute__((vector_size(32)));
-};
-template <>
-struct vector_types<64> {
-    using ints = int32_t __attribute__((vector_size(64)));
-    using uints = uint32_t __attribute__((vector_size(64)));
-    using floats = float __attribute__((vector_size(64)));
-    using half_floats = float __attribute__((vector_size(32)));
-    using doubles = double __attribute__((vector_size(64)));
-};
+#define RT_VECTOR_TYPES(bytes)                                             \
+    template <>                                                            \
+    struct vector_types<bytes> {                                           \
+        using ints = int32_t __attribute__((vector_size(bytes)));          \
+        using uints = uint32_t __attribute__((vector_size(bytes)));        \
+        using floats = float __attribute__((vector_size(bytes)));          \
+        using half_floats = float __attribute__((vector_size(bytes / 2))); \
+        using doubles = double __attribute__((vector_size(bytes)));        \
+    }
+RT_VECTOR_TYPES(16);
+RT_VECTOR_TYPES(32);
+RT_VECTOR_TYPES(64);
+#undef RT_VECTOR_TYPES
 
 #define RT_VECTOR_INLINE __attribute__((always_inline)) static inline
 
@@ -88,6 +80,11 @@ template <class D>
 __attribute__((always_inline)) inline vector_pair<D> operator/(vector_pair<D> a, vector_pair<D> b)
 {
     return {a.low / b.low, a.high / b.high};
+}
+template <class D>
+__attribute__((always_inline)) inline vector_pair<D> operator+(vector_pair<D> a, double c)
+{
+    return {a.low + c, a.high + c};
 }
 // A sign flip, as the scalar negation (0 - x would turn -0 into +0).
 template <class D>
