@@ -21,3 +21,12 @@ target_compile_definitions(tools_convert_test PRIVATE
   RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 add_dependencies(tools_convert_test ringtube-convert data_files)
 gtest_discover_tests(tools_convert_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
+
+# The recorder run as a user runs it, its output read back by Python's zlib.
+add_test(NAME tools_record_frames
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh frames $<TARGET_FILE_DIR:ringtube-record> $<TARGET_FILE:sdlspy>)
+add_test(NAME tools_record_clips
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh clips $<TARGET_FILE_DIR:ringtube-record>)
+add_test(NAME tools_record_faults
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh faults $<TARGET_FILE_DIR:ringtube-record>)
+set_tests_properties(tools_record_frames tools_record_clips tools_record_faults PROPERTIES LABELS e2e TIMEOUT 600)
