@@ -177,5 +177,5 @@ void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, si
 
 uint32_t screen_checksum(const uint8_t* picture, size_t pitch, int factor, int n)
 {
-    return crc32_of_pixels(picture, pitch * n, kBufferWidth, kBufferHeight, factor, n);
+    return crc32_pixels(picture, pitch * n, kBufferWidth, kBufferHeight, factor, n);
 }

@@ -35,7 +35,7 @@ void refuse_depth(int got)
 uint32_t picture_checksum()
 {
     constexpr size_t kLineBytes = size_t{tube::kScreenSide} * sizeof(tube::word);
-    return crc32_of_pixels(buffer + kLineBytes, kLineBytes, tube::kScreenSide, tube::kScreenSide,
+    return crc32_pixels(buffer + kLineBytes, kLineBytes, tube::kScreenSide, tube::kScreenSide,
                            sizeof(tube::word));
 }
 }  // namespace

@@ -28,7 +28,7 @@ uint32_t add_byte(uint32_t c, uint8_t byte)
 }
 }  // namespace
 
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc)
+uint32_t crc32_bytes(const uint8_t* data, size_t size, uint32_t crc)
 {
     uint32_t c = ~crc;
     for (size_t i = 0; i < size; ++i)
@@ -36,8 +36,8 @@ uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc)
     return ~c;
 }
 
-uint32_t crc32_of_pixels(const uint8_t* first, size_t row_step, int w, int h, int bytes_per_pixel,
-                         int column_step)
+uint32_t crc32_pixels(const uint8_t* first, size_t row_step, int w, int h, int bytes_per_pixel,
+                      int column_step)
 {
     uint32_t c = ~0u;
     for (int y = 0; y < h; ++y) {
