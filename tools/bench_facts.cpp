@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,11 @@ run_output parse_run_output(const std::string& out)
     r.depth = std::atoi(l[3].c_str() + kDepth.size());
     if (!read_number(l[10].substr(kFps.size()), r.fps) || !(r.fps > 0)) {
         r.problem = "its report shows no frame rate: " + l[10];
+        return r;
+    }
+    if (std::isinf(r.fps)) {
+        r.problem = "it ran too short to be timed (" + l[10].substr(kFps.size()) +
+                    " frames a second): give it more frames";
         return r;
     }
     for (size_t i = 11; i < l.size(); ++i) {
