@@ -98,7 +98,8 @@ TEST(Bench, BadOptionsAreRefusedWithStatusTwo)
         {{"--runs"}, "option '--runs' needs a value"},
         {{"--fast"}, "unknown option '--fast'"},
         {{"-f"}, "unknown option '-f'"},
-        {{"--json=yes"}, "unknown option '--json=yes'"},
+        {{"--json=yes"}, "option '--json' takes no value"},
+        {{"--r=3"}, "unknown option '--r=3'"},  // --runs or --runtime
         {{"ringspin", "tube"}, "'tube' is no demo: give ringspin or tubewarp"},
     };
     for (const Case& c : cases) {

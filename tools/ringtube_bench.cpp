@@ -171,6 +171,11 @@ int read_options(int argc, char** argv, options& o)
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : kFailed;
         case ':':
             return usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
+        case '?':
+            if (optopt == kJson || optopt == kHelp)
+                return usage_error(std::string("option '--") + (optopt == kJson ? "json" : "help") +
+                                   "' takes no value");
+            return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
         default:
             return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
         }
