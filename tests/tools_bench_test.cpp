@@ -167,6 +167,8 @@ TEST(Bench, TheJsonHoldsToItsSchema)
                                     "\", \"expected_checksum\": \"" + expected_checksum_of("ringspin", 32, 1000) +
                                     "\", \"checksum_ok\": true"))
         << r.out;
+    // This machine's results, which the README compares with.
+    EXPECT_EQ(schema_errors(slurp(kDocs + "/ringtube-bench-example.json")), "");
     // The schema is no formality: a document that breaks it is caught.
     std::string broken = r.out;
     broken.replace(broken.find("\"checksum_ok\": true"), 19, "\"checksum_ok\": \"yes\"");
