@@ -4,14 +4,15 @@
 // key, a tap or End run ends it.
 // ?demo=ringspin|tubewarp starts that demo at once; &frames=N (or &stop=N,
 // its older name) ends the run after frame N, with frame N on the canvas and
-// the checksum of it under the report, as RINGTUBE_FRAMES and
-// RINGTUBE_CHECKSUM do on the desktop; &fps=N sets the pace. Benchmark runs
-// the chosen demo unpaced for kBenchFrames frames kBenchRuns times and shows
-// their figures. The global ringtubeFrame holds the number of the last frame
-// put on the canvas, ringtubeReport the last run's report (or the
-// benchmark's figures), ringtubeBench the last benchmark's figures,
-// ringtubeScale the device pixels per demo pixel, ringtubeFed the bytes of
-// the raw file the last run was given.
+// its checksum under the report, as RINGTUBE_FRAMES and RINGTUBE_CHECKSUM do
+// on the desktop (N up to kMostStop, the frames before drawn unshown with
+// their count said); &fps=N sets the pace. Benchmark runs the chosen demo
+// unpaced for kBenchFrames frames kBenchRuns times and shows their figures.
+// The global ringtubeFrame holds the number of the last frame put on the
+// canvas, ringtubeReport the last run's report (or the benchmark's figures),
+// ringtubeBench the last benchmark's figures, ringtubeScale the device
+// pixels per demo pixel, ringtubeFed the bytes of the raw file the last run
+// was given.
 'use strict';
 
 // factory: the name of the function that ringspin.js or tubewarp.js defines;
@@ -22,7 +23,13 @@ const demos = {
 };
 const kDefaultFps = 60;
 const kMostFps = 1000;
-const kMostFrames = 1000000000;  // as RINGTUBE_FRAMES allows
+// Frames drawn unshown on the way to a stop take 40 to 60 µs each on a Zen 5
+// processor: the last stop is a wait of 4 to 6 s there, and of half a minute
+// on one six times slower.
+const kMostStop = 100000;
+// A server short of file descriptors answers 503 and says when to ask again.
+const kMostTries = 4;
+const kMostRetrySeconds = 5;
 // The benchmark: ringtube-bench's default runs, and the checksums its runs
 // end on with the default data files (docs/benchmark.md: ringspin runs at
 // 32 bits here).
@@ -52,10 +59,14 @@ const endButton = document.getElementById('end');
 const pauseButton = document.getElementById('pause');
 const fpsChoice = document.getElementById('show-fps');
 const fpsCounter = document.getElementById('fps-counter');
+const fullButton = document.getElementById('fullscreen');
 const benchStatus = document.getElementById('bench-status');
 
-let current = null;  // the run on show: see start()
+let current = null;  // the run asked for last: see start()
 let shown = null;  // the run whose canvas is on the stage
+// The run whose program is loaded and has not ended: one at a time, so the
+// next waits until it has.
+let live = null;
 let stopFrame = 0;
 let pace = kDefaultFps;
 
@@ -125,14 +136,20 @@ async function pageFile(name) {
     throw new Error(`the browser does not let a page opened from disk read ${name}. Open ringtube.html, ` +
                     'the single-file page, instead, or serve this directory with scripts/serve-web.');
   let response;
-  try {
-    response = await fetch(name);
-  } catch (error) {
-    throw new Error(`${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
+  for (let tries = 1; ; ++tries) {
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new Error(`${name} could not be downloaded (${error.message}). Check the connection and reload the page.`);
+    }
+    if (response.status !== 503 || tries === kMostTries) break;
+    const seconds = Math.min(Number(response.headers.get('Retry-After')) || 1, kMostRetrySeconds);
+    await new Promise((resume) => setTimeout(resume, seconds * 1000));
   }
   if (!response.ok)
     throw new Error(`${name} could not be downloaded (HTTP ${response.status} ${response.statusText}). ` +
-                    'Rebuild the page with scripts/build-web and reload.');
+                    (response.status === 404 ? 'Rebuild the page with scripts/build-web and reload.'
+                                             : 'Reload the page.'));
   return response.arrayBuffer();
 }
 
@@ -370,10 +387,9 @@ function startBenchmark(name) {
 
 // The variables of a run, as the desktop's environment would hold them.
 function runEnvironment(run) {
-  const frames = !run.bench ? stopFrame : run.bench.warmingUp ? kWarmUpFrames : run.bench.frames;
   const env = {};
-  if (frames) {
-    env.RINGTUBE_FRAMES = String(frames);
+  if (run.frames) {
+    env.RINGTUBE_FRAMES = String(run.frames);
     env.RINGTUBE_CHECKSUM = '1';
   }
   if (run.bench) env.RINGTUBE_DETAILS = '1';
@@ -390,20 +406,38 @@ function showFps(run, now) {
     fpsCounter.value = `${(((times.length - 1) * 1000) / (now - times[0])).toFixed(1)} FPS`;
 }
 
+// The run's canvas in place of the picture and report on show.
+function showCanvas(run) {
+  if (shown) shown.canvas.remove();
+  shown = run;
+  run.canvas.classList.remove('next');
+  hint.hidden = true;
+  result.hidden = true;
+  fullButton.disabled = false;
+  window.ringtubeReport = '';
+  fit(run);
+}
+
 // The first frame of a run replaces the picture and report on show.
 function frameShown(run, frame) {
   if (run !== current) return;
-  if (run !== shown) {
-    if (shown) shown.canvas.remove();
-    shown = run;
-    run.canvas.classList.remove('next');
-    hint.hidden = true;
-    result.hidden = true;
-    window.ringtubeReport = '';
-    fit(run);
-  }
+  if (run !== shown) showCanvas(run);
   window.ringtubeFrame = frame;
   showFps(run, performance.now());
+}
+
+// Frames drawn unshown on the way to the stop frame: how far, and how to end it.
+function framesDrawn(run, frame) {
+  if (run !== current) return;
+  const done = `${Math.floor((100 * frame) / run.frames)} %`;
+  if (run.bench) {
+    benchStatus.value = `${run.status} ${done}`;
+    return;
+  }
+  hint.hidden = false;
+  hint.classList.remove('failed');
+  hint.textContent = `Drawing ${run.name} up to frame ${run.frames} unshown: ${done}. ` +
+                     'End run or a key ends it at the frame reached.';
 }
 
 function setRunning(running) {
@@ -412,12 +446,23 @@ function setRunning(running) {
   pauseButton.textContent = 'Pause';
 }
 
-function finish(run, lines) {
+// The program of a run has ended: nothing of it stays but its canvas while
+// on show, and the next run may load.
+function release(run) {
   run.done = true;
+  run.module = null;
+  if (run !== shown && run !== current && run.canvas) run.canvas.remove();
+  if (live === run) live = null;
+  run.released();
+}
+
+function finish(run, lines) {
+  release(run);
   if (run !== current) return;
   let shownLines = lines;
   if (run.bench) {
-    if (run.endedByUser) {
+    benchStatus.hidden = true;
+    if (run.key) {
       shownLines = [...lines, '', `Benchmark ended before its run ${run.bench.fps.length + 1}`,
                     `of ${run.bench.runs} was over: no figures.`];
     } else if (benchStep(run.bench, lines)) {
@@ -426,9 +471,12 @@ function finish(run, lines) {
     } else {
       shownLines = benchLines(run.bench);
     }
-    benchStatus.hidden = true;
   }
+  // Ended before any frame was shown: its report goes over its empty canvas.
+  if (run !== shown) showCanvas(run);
   setRunning(false);
+  // The rate of a run that no longer runs.
+  fpsCounter.value = 'ended';
   window.ringtubeReport = shownLines.join('\n');
   reportText.textContent = window.ringtubeReport;
   result.hidden = false;
@@ -437,20 +485,28 @@ function finish(run, lines) {
 }
 
 function failed(run, why) {
-  run.done = true;
+  release(run);
   if (run !== current) return;
   setRunning(false);
-  run.canvas.remove();
   hint.hidden = false;
   hint.classList.add('failed');
   hint.textContent = `${run.name} could not start: ${why}`;
 }
 
+// Ends a run at its next frame, with its report; one still loading ends as
+// soon as it starts.
 function endRun(run) {
   if (!run || run.done) return;
-  run.endedByUser = true;
-  run.module.ringtubeKey = true;
+  run.key = true;
+  if (run.module) run.module.ringtubeKey = true;
   setPaused(run, false);
+}
+
+// A run left for another: one still loading never starts.
+function dropRun(run) {
+  if (!run || run.done) return;
+  endRun(run);
+  if (!run.module) release(run);
 }
 
 function followAddress(name) {
@@ -461,75 +517,88 @@ function followAddress(name) {
   history.replaceState(null, '', '?' + query.toString());
 }
 
-// bench: the benchmark this run is one of, or none.
-function start(name, bench = null) {
-  const demo = demos[name];
-  endRun(current);
-  for (const n in demos) document.getElementById('run-' + n).classList.toggle('active', n === name);
-  followAddress(name);
-  window.ringtubeFrame = 0;
-  window.scrollTo(0, 0);
-
+// The run's program on a canvas of its own, once the run before has ended.
+function launch(run, factory, files, own) {
+  const demo = demos[run.name];
   const canvas = document.createElement('canvas');
   canvas.width = demo.width;
   canvas.height = demo.height;
   canvas.className = 'next';
   stage.insertBefore(canvas, result);
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.button === 0) endRun(run);
+  });
+  run.canvas = canvas;
   const lines = [];
-  const run = {
-    name, canvas, module: null, done: false, fps: pace, due: null,
-    pausedAt: null, pausedTotal: 0, onResume: null, frameTimes: [], bench, endedByUser: false,
+  // The object handed to the factory is the module itself: the page sets
+  // ringtubeKey on it, the canvas layer reads it and calls the hooks.
+  run.module = {
+    ringtubeCanvas: canvas,
+    thisProgram: run.name,
+    arguments: [],
+    wasmBinary: files.wasm,
+    // The data package holds the one raw file the demo reads.
+    getPreloadedPackage: () => {
+      const data = own || files.data;
+      window.ringtubeFed = new Uint8Array(data);
+      return data;
+    },
+    preRun: [(module) => Object.assign(module.ENV, runEnvironment(run))],
+    ringtubeUnpaced: !!run.bench,
+    ringtubeKey: run.key,
+    ringtubeNextFrame: (paced) => nextFrame(run, paced),
+    ringtubePausedMs: () => pausedMs(run),
+    ringtubeShown: (frame) => frameShown(run, frame),
+    ringtubeDrawn: (frame) => framesDrawn(run, frame),
+    print: (text) => lines.push(text),
+    printErr: (text) => { lines.push(text); console.error(text); },
+    onExit: () => finish(run, lines),
+    onAbort: (what) => { lines.push('Aborted: ' + what); finish(run, lines); },
   };
+  live = run;
+  try {
+    factory(run.module);
+  } catch (error) {
+    failed(run, error.message);  // the next run must not wait for this one
+  }
+}
+
+// bench: the benchmark this run is one of, or none.
+function start(name, bench = null) {
+  dropRun(current);
+  for (const n in demos) document.getElementById('run-' + n).classList.toggle('active', n === name);
+  followAddress(name);
+  window.ringtubeFrame = 0;
+  window.scrollTo(0, 0);
+
+  const run = {
+    name, canvas: null, module: null, key: false, done: false, fps: pace, due: null,
+    pausedAt: null, pausedTotal: 0, onResume: null, frameTimes: [], bench,
+    frames: !bench ? stopFrame : bench.warmingUp ? kWarmUpFrames : bench.frames,
+  };
+  run.ended = new Promise((resolve) => { run.released = resolve; });
   current = run;
   setRunning(true);
   fpsCounter.value = '';
   benchStatus.hidden = !bench;
   if (bench) {
-    benchStatus.value = bench.warmingUp ? `Benchmark: ${name}, warming up…`
+    run.status = bench.warmingUp ? `Benchmark: ${name}, warming up…`
       : `Benchmark: ${name}, run ${bench.fps.length + 1} of ${bench.runs}…`;
+    benchStatus.value = run.status;
   }
   if (!shown) {
     hint.hidden = false;
     hint.classList.remove('failed');
     hint.textContent = `Loading ${name}…`;
   }
-  canvas.addEventListener('pointerdown', (event) => {
-    if (event.button === 0) endRun(run);
-  });
 
-  const factory = window[demo.factory];
+  const factory = window[demos[name].factory];
   const loading = typeof factory === 'function' ? Promise.all([demoFiles(name), ownDataFor(name)])
     : Promise.reject(new Error(`${name}.js did not load. Rebuild the page with scripts/build-web and reload.`));
-  loading.then(([files, own]) => {
-    if (run.done) return;  // ended before it could start
-    // The object handed to the factory is the module itself: the page sets
-    // ringtubeKey on it, the canvas layer reads it and calls the hooks.
-    run.module = {
-      ringtubeCanvas: canvas,
-      thisProgram: name,
-      arguments: [],
-      wasmBinary: files.wasm,
-      // The data package holds the one raw file the demo reads.
-      getPreloadedPackage: () => {
-        const data = own || files.data;
-        window.ringtubeFed = new Uint8Array(data);
-        return data;
-      },
-      preRun: [(module) => Object.assign(module.ENV, runEnvironment(run))],
-      ringtubeUnpaced: !!bench,
-      ringtubeKey: run.module ? run.module.ringtubeKey : false,
-      ringtubeNextFrame: (paced) => nextFrame(run, paced),
-      ringtubePausedMs: () => pausedMs(run),
-      ringtubeShown: (frame) => frameShown(run, frame),
-      print: (text) => lines.push(text),
-      printErr: (text) => { lines.push(text); console.error(text); },
-      onExit: () => finish(run, lines),
-      onAbort: (what) => { lines.push('Aborted: ' + what); finish(run, lines); },
-    };
-    factory(run.module);
+  loading.then(async ([files, own]) => {
+    while (live && !run.done) await live.ended;
+    if (!run.done) launch(run, factory, files, own);
   }, (error) => failed(run, error.message));
-  // Until the files are in, a key or End run only marks the run as ended.
-  run.module = { ringtubeKey: false };
 }
 
 // --- Input -----------------------------------------------------------------
@@ -577,7 +646,7 @@ fpsChoice.addEventListener('change', () => {
   fpsCounter.hidden = !fpsChoice.checked;
   fit(shown);
 });
-document.getElementById('fullscreen').addEventListener('click', (event) => {
+fullButton.addEventListener('click', (event) => {
   event.currentTarget.blur();
   if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
 });
@@ -632,11 +701,11 @@ document.addEventListener('drop', (event) => {
 
 const query = new URLSearchParams(window.location.search);
 const ignored = [];
-// frames, and stop as links made before it had that name.
+// frames, and stop as links made before it had that name (0: none).
 for (const key of ['stop', 'frames']) {
   if (!query.has(key)) continue;
-  const frames = wholeNumber(query.get(key), 1, kMostFrames);
-  if (frames === null) ignored.push(`${key}=${query.get(key)} (not a number of frames from 1 to ${kMostFrames})`);
+  const frames = wholeNumber(query.get(key), 0, kMostStop);
+  if (frames === null) ignored.push(`${key}=${query.get(key)} (not a frame number from 1 to ${kMostStop})`);
   else stopFrame = frames;
 }
 if (query.has('fps')) {

@@ -10,14 +10,13 @@
 // element to draw on), `ringtubeKey` (set to end the run), `ringtubeUnpaced`
 // (a benchmark's run: no frame waits, only the last is shown), and the hooks
 // `ringtubeNextFrame(paced)` (a promise of the next frame's turn),
-// `ringtubePausedMs()` (time the run was paused, which its clock leaves out)
-// and `ringtubeShown(frame)`. A run of a fixed length is asked as on the
-// desktop, with RINGTUBE_FRAMES in the module's environment: the driver's
-// event gate ends it after that frame, and this layer shows the last second
-// of it. Each
-// frame put on the canvas sets the page's global `ringtubeFrame` to its
-// number, and `ringtubeWorkMs` and `ringtubePresentMs` to what a shown frame
-// has cost so far.
+// `ringtubePausedMs()` (time the run was paused, which its clock leaves out),
+// `ringtubeShown(frame)` and `ringtubeDrawn(frame)` (frames drawn unshown on
+// the way to the last). A run of a fixed length is asked as on the desktop,
+// with RINGTUBE_FRAMES in the module's environment: the driver's event gate
+// ends it after that frame, and this layer shows the last second of it. Each
+// frame put on the canvas sets the page's globals `ringtubeWorkMs` and
+// `ringtubePresentMs` to what a shown frame has cost so far.
 #include "canvas_pixels.h"
 #include "frame_limit.h"
 
@@ -33,7 +32,9 @@ namespace {
 constexpr int kMostPixels = 256 * 257;
 // On the way to a run's last frame only the last second's frames are
 // shown (in a benchmark only the last); the earlier ones are drawn without
-// waiting, the page getting a turn after every kTurnMs of them.
+// waiting, the page getting a turn (and the count so far) after every
+// kTurnMs of them. A key pressed in such a turn shows the frame drawn last,
+// which the run then ends with.
 constexpr uint32_t kShownBeforeStop = 60;
 constexpr double kTurnMs = 10;
 
@@ -75,7 +76,6 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
         Module['ringtubeContext'] = Module['ringtubeCanvas'].getContext('2d');
     }
     Module['ringtubeContext'].putImageData(image, 0, 0);
-    globalThis['ringtubeFrame'] = frame >>> 0;
     if (Module['ringtubeShown'])
         Module['ringtubeShown'](frame >>> 0);
 });
@@ -84,6 +84,11 @@ EM_JS(void, canvas_put, (const uint8_t* rgba, int w, int h, uint32_t frame), {
 EM_JS(void, publish_times, (double work, double present), {
     globalThis['ringtubeWorkMs'] = work;
     globalThis['ringtubePresentMs'] = present;
+});
+
+EM_JS(void, note_drawn, (uint32_t frame), {
+    if (Module['ringtubeDrawn'])
+        Module['ringtubeDrawn'](frame >>> 0);
 });
 
 EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
@@ -136,11 +141,14 @@ void present()
     ++frames_drawn;
     const bool last = frames_drawn == stop_frame;
     if (unpaced ? !last : stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
-        if (emscripten_get_now() - turn_ms >= kTurnMs) {
-            next_animation_frame(0);
-            turn_ms = emscripten_get_now();
-        }
-        return;
+        if (emscripten_get_now() - turn_ms < kTurnMs)
+            return;
+        note_drawn(frames_drawn);
+        next_animation_frame(0);
+        turn_ms = emscripten_get_now();
+        // A key pressed in the page's turn ends the run with this frame on show.
+        if (key_pending() == 0)
+            return;
     }
     const double begin = emscripten_get_now();
     if (frames_shown > 0)

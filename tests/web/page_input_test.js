@@ -4,8 +4,13 @@
 // A tap, a click on the picture or End run ends a run too; the browser's
 // own keys do not; switching demos keeps the report until the next run
 // shows; the address follows the demo; bad query values are ignored and
-// said; a slow line shows the page loading, a missing file is named; and
-// nothing but that missing file puts an error in the console.
+// said, a stop beyond what a person waits for among them; the frames drawn
+// unshown on the way to a stop are counted on the page, and a key or End
+// run ends such a run at the frame reached; the FPS box does not keep a
+// rate once a run has ended; a slow line shows the page loading, a server
+// short of file descriptors for a moment is asked again, a missing file is
+// named; and nothing but the answers of those servers puts an error in the
+// console.
 // Usage: node page_input_test.js PAGE_DIR
 'use strict';
 const assert = require('assert');
@@ -17,6 +22,7 @@ const { servePage } = require('./page_server.js');
 const { launch } = require('../../web/chromium.js');
 
 const [pageDir] = process.argv.slice(2);
+const kMostStop = 100000;  // the page's bound on &stop=
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
@@ -111,6 +117,8 @@ const badQueries = [
   ['?demo=constructor', 'demo=constructor'],
   ['?demo=__proto__', 'demo=__proto__'],
   ['?demo=ringspin&stop=4294967297', 'stop=4294967297'],
+  ['?demo=ringspin&stop=4294967295', 'stop=4294967295'],
+  ['?demo=ringspin&stop=100001', 'stop=100001'],
   ['?demo=ringspin&stop=99999999999', 'stop=99999999999'],
   ['?demo=ringspin&stop=0x20', 'stop=0x20'],
   ['?demo=ringspin&stop=-5', 'stop=-5'],
@@ -180,6 +188,8 @@ async function checkQueries(browser, base) {
     const notice = await browser.evaluate("document.getElementById('notice').hidden ? '' : " +
                                           "document.getElementById('notice').textContent");
     assert.ok(notice.includes(named), `${query}: the notice says ${JSON.stringify(notice)}`);
+    if (named.startsWith('stop='))
+      assert.ok(notice.includes(`(not a frame number from 1 to ${kMostStop})`), `${query}: the bound not said: ${notice}`);
     if (query.includes('demo=ringspin')) {
       // Ignored: the run goes on past where a misread value would stop it.
       await browser.waitFor('window.ringtubeFrame > 40', 30000);
@@ -192,8 +202,80 @@ async function checkQueries(browser, base) {
   console.log(`ok - ${badQueries.length} bad query values ignored and said`);
 }
 
-// On a slow line the page says it is loading; a file it cannot get is
-// named, with what to do.
+// A run to the last stop the page takes: the hint counts the frames drawn
+// unshown, and a key or End run ends the run at the frame reached (long
+// before the stop), on show with the report.
+const longStopEnders = [
+  ['a key', (browser) => browser.pressKey('a', 'KeyA', 65)],
+  ['End run', (browser) => browser.evaluate("document.getElementById('end').click()")],
+];
+
+async function checkLongStop(browser, base) {
+  const hint = "document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent";
+  const drawing = new RegExp(`^Drawing ringspin up to frame ${kMostStop} unshown: ([0-9]+) %\\. ` +
+                             'End run or a key ends it at the frame reached\\.$');
+  for (const [how, end] of longStopEnders) {
+    await browser.open(`${base}/?demo=ringspin&stop=${kMostStop}`);
+    await browser.waitFor(`/^Drawing/.test(${hint})`, 30000);
+    const first = await browser.evaluate(hint);
+    assert.match(first, drawing);
+    await browser.waitFor(`(/([0-9]+) %/.exec(${hint}) || [])[1] > ${drawing.exec(first)[1]}`, 10000);
+    assert.strictEqual(await browser.evaluate('window.ringtubeFrame'), 0, 'a frame shown before the last second');
+    const endedAt = Date.now();
+    await end(browser);
+    await browser.waitFor("window.ringtubeReport !== ''", 5000);
+    const waited = Date.now() - endedAt;
+    const [frame, onShow, notice] = await browser.evaluate(`[window.ringtubeFrame,
+      document.querySelectorAll('#stage canvas:not(.next)').length, ${hint}]`);
+    assert.ok(frame > 0 && frame < kMostStop - 60, `${how}: ended with frame ${frame} on show`);
+    assert.strictEqual(onShow, 1, `${how}: the frame reached is not on show`);
+    assert.strictEqual(notice, '', `${how}: the hint stays: ${notice}`);
+    console.log(`ok - &stop=${kMostStop}: the frames drawn unshown counted (${first.match(/[0-9]+ %/)[0]} first), ` +
+                `${how} ends the run at frame ${frame} in ${waited} ms`);
+  }
+}
+
+// The FPS box shows the rate while a run runs, and says when it has ended.
+async function checkFpsAfterRun(browser, base) {
+  await browser.open(`${base}/?demo=tubewarp`);
+  await browser.waitFor('window.ringtubeFrame > 10', 30000);
+  await browser.evaluate("document.getElementById('show-fps').click()");
+  const counter = "document.getElementById('fps-counter').value";
+  await browser.waitFor(`/^[0-9.]+ FPS$/.test(${counter})`, 5000);
+  await browser.pressKey('a', 'KeyA', 65);
+  await browser.waitFor("window.ringtubeReport !== ''", 10000);
+  await sleep(300);
+  assert.strictEqual(await browser.evaluate(counter), 'ended', 'the FPS box after the run');
+  await browser.evaluate("document.getElementById('again').click()");
+  await browser.waitFor(`/^[0-9.]+ FPS$/.test(${counter})`, 5000);
+  console.log('ok - the FPS box says "ended" once a run has ended, the rate again in the next');
+}
+
+// Makes the server's next opens of a file fail as a system out of file
+// descriptors does, count times; the function returned gives fs.open back
+// and says how many it refused.
+function refuseOpens(file, count) {
+  const open = fs.open;
+  let left = count;
+  fs.open = (name, ...rest) => {
+    if (String(name).endsWith(path.sep + file) && left > 0) {
+      --left;
+      const done = rest[rest.length - 1];
+      process.nextTick(done, Object.assign(new Error(`EMFILE: too many open files, open '${name}'`),
+                                           { code: 'EMFILE' }));
+      return;
+    }
+    open(name, ...rest);
+  };
+  return () => {
+    fs.open = open;
+    return count - left;
+  };
+}
+
+// On a slow line the page says it is loading; a server out of file
+// descriptors for a moment is asked again; a file it cannot get is named,
+// with what to do.
 async function checkLoading(browser, base, brokenBase) {
   await browser.call('Network.enable');
   await browser.call('Network.emulateNetworkConditions',
@@ -206,6 +288,23 @@ async function checkLoading(browser, base, brokenBase) {
     { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   await browser.call('Network.disable');
   console.log('ok - a slow line shows "Loading tubewarp…" until the first frame');
+
+  const giveBack = refuseOpens('tubewarp.wasm', 2);
+  let refused;
+  try {
+    await browser.open(`${base}/?demo=tubewarp`);
+    await browser.waitFor("window.ringtubeFrame > 0 || document.getElementById('hint').textContent.includes('could not')",
+                          20000);
+    assert.ok(await browser.evaluate('window.ringtubeFrame > 0'),
+      `tubewarp did not start: ${await browser.evaluate("document.getElementById('hint').textContent")}`);
+  } finally {
+    refused = giveBack();
+  }
+  assert.strictEqual(refused, 2, 'the server was not short of file descriptors');
+  // The 503 answers themselves are in the console.
+  const unexpected = browser.errors.splice(0).filter((error) => !error.includes('503'));
+  assert.deepStrictEqual(unexpected, [], 'errors in the console');
+  console.log('ok - a server out of file descriptors twice (503) is asked again, and the demo starts');
 
   await browser.open(`${brokenBase}/?demo=tubewarp`);
   await browser.waitFor("document.getElementById('hint').textContent.includes('could not start')", 20000);
@@ -237,6 +336,8 @@ async function main() {
     await checkBrowserKeys(browser, base);
     await checkSwitching(browser, base);
     await checkQueries(browser, base);
+    await checkLongStop(browser, base);
+    await checkFpsAfterRun(browser, base);
     assert.deepStrictEqual(browser.errors, [], 'errors in the console');
     // The page without tubewarp's program.
     const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'rt-broken-page-'));

@@ -1,11 +1,13 @@
 // The page on the screens visitors have, in headless Chromium: for each
-// window of the table and each demo, the picture fits the window under the
+// window of the table the start screen is no wider than the window, its
+// hint in view and Full screen not yet offered; for each demo the picture
+// fits the window under the
 // controls, every demo pixel is the same whole number of device pixels (the
 // largest that fits), and when a run ends (a tap on a phone, a key
 // elsewhere) its report and "Run again" are in view without scrolling.
 // Usage: node page_layout_test.js PAGE_DIR [SCREENSHOT_DIR]
 // Full screen shows the picture alone at the largest whole scale that fits
-// the screen. With SCREENSHOT_DIR it saves the layouts the README shows.
+// the screen, once a run has put one there. With SCREENSHOT_DIR it saves the layouts the README shows.
 'use strict';
 const assert = require('assert');
 const path = require('path');
@@ -13,6 +15,7 @@ const { servePage } = require('./page_server.js');
 const { launch } = require('../../web/chromium.js');
 
 const [pageDir, shotDir] = process.argv.slice(2);
+const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
 // name, CSS width and height, device pixels per CSS pixel, phone
 const windows = [
@@ -34,8 +37,31 @@ function near(value, whole) {
   return Math.abs(value - whole) < kSlack;
 }
 
+// The page's width against the window's: nothing to scroll sideways.
+const pageWidths = `[document.documentElement.scrollWidth, document.documentElement.clientWidth]`;
+
+async function checkStartScreen(browser, base, [label, width, height]) {
+  await browser.open(`${base}/`);
+  await browser.waitFor("document.readyState === 'complete'", 10000);
+  const [scrollWidth, clientWidth] = await browser.evaluate(pageWidths);
+  assert.ok(scrollWidth <= clientWidth, `${label}, start screen: ${scrollWidth} CSS pixels wide in a ${clientWidth} window`);
+  const hint = await browser.evaluate(`(() => {
+    const h = document.getElementById('hint');
+    const r = h.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, text: h.textContent.trim(),
+             scrollWidth: h.scrollWidth, clientWidth: h.clientWidth };
+  })()`);
+  assert.ok(hint.text.startsWith('Choose a demo') && hint.left >= 0 && hint.right <= width + kSlack &&
+            hint.top >= 0 && hint.bottom <= height && hint.scrollWidth <= hint.clientWidth,
+            `${label}, start screen: the hint out of view: ${JSON.stringify(hint)}`);
+  assert.ok(await browser.evaluate("document.getElementById('fullscreen').disabled"),
+            `${label}, start screen: Full screen offered with no picture to show`);
+  console.log(`ok - ${label}, start screen: ${scrollWidth} CSS pixels wide, the hint in view, no Full screen yet`);
+}
+
 async function checkWindow(browser, base, [label, width, height, ratio, phone]) {
   await browser.setViewport(width, height, ratio, phone);
+  await checkStartScreen(browser, base, [label, width, height]);
   for (const [name, [w, h]] of Object.entries(demos)) {
     await browser.open(`${base}/?demo=${name}`);
     // A picture worth showing for the README: some seconds into the flight.
@@ -79,6 +105,8 @@ async function checkWindow(browser, base, [label, width, height, ratio, phone]) 
     })()`);
     assert.ok(result[0] <= result[1] && result[2] <= result[3],
       `${label}, ${name}: the report must be scrolled to be read: ${result}`);
+    const [scrollWidth, clientWidth] = await browser.evaluate(pageWidths);
+    assert.ok(scrollWidth <= clientWidth, `${label}, ${name}: ${scrollWidth} CSS pixels wide in a ${clientWidth} window`);
     if (shot)
       await browser.capture(path.join(shotDir, `${shots[label]}.png`));
     console.log(`ok - ${label}, ${name}: ${Math.round(scale)} device pixels a demo pixel, the report in view`);
@@ -87,14 +115,22 @@ async function checkWindow(browser, base, [label, width, height, ratio, phone]) 
 
 // In a 1920 x 1060 window tubewarp under the controls is 3 device pixels a
 // demo pixel; on the whole screen, 4.
+// Before any run Full screen does nothing: there is no picture to show.
 async function checkFullScreen(browser, base) {
   await browser.setViewport(1920, 1060, 1, false);
-  await browser.open(`${base}/?demo=tubewarp`);
-  await browser.waitFor('window.ringtubeFrame > 5 && window.ringtubeScale === 3', 30000);
-  const [x, y] = await browser.evaluate(`(() => {
+  const button = `(() => {
     const r = document.getElementById('fullscreen').getBoundingClientRect();
     return [r.left + r.width / 2, r.top + r.height / 2];
-  })()`);
+  })()`;
+  await browser.open(`${base}/`);
+  await browser.waitFor("document.readyState === 'complete'", 10000);
+  await browser.click(...await browser.evaluate(button));
+  await sleep(500);
+  assert.strictEqual(await browser.evaluate('document.fullscreenElement'), null,
+    'full screen before any run: a black screen without controls');
+  await browser.evaluate("document.getElementById('run-tubewarp').click()");
+  await browser.waitFor('window.ringtubeFrame > 5 && window.ringtubeScale === 3', 30000);
+  const [x, y] = await browser.evaluate(button);
   await browser.click(x, y);
   await browser.waitFor("document.fullscreenElement === document.getElementById('stage')", 5000);
   if (shotDir) await browser.waitFor('window.ringtubeFrame > 300', 30000);
@@ -107,7 +143,7 @@ async function checkFullScreen(browser, base) {
     `full screen: the picture does not fit: ${JSON.stringify(box)}`);
   if (shotDir) await browser.capture(path.join(shotDir, 'web-fullscreen.png'));
   await browser.evaluate('document.exitFullscreen()');
-  console.log('ok - full screen: tubewarp from 3 to 4 device pixels a demo pixel on a 1920 x 1060 screen');
+  console.log('ok - full screen: none before a run; tubewarp from 3 to 4 device pixels a demo pixel on a 1920 x 1060 screen');
 }
 
 async function main() {

@@ -1,6 +1,10 @@
 // The page over many runs in headless Chromium: 50 runs in a row ("Run
 // again", and switching demos) download each demo's program and data once,
-// and grow the renderer's memory by at most 10 MB.
+// and grow the renderer's memory by at most 10 MB. Switching demos at any
+// rate (400 clicks on the two buttons, all at once, as fast as input comes,
+// or every 20 ms while programs start) keeps one run's program alive at a
+// time and one canvas on the stage, and the renderer's memory as it was; a
+// run ended holds its program no longer.
 // Usage: node page_memory_test.js PAGE_DIR
 'use strict';
 const assert = require('assert');
@@ -38,6 +42,93 @@ async function oneRun(browser, button) {
   await browser.waitFor("window.ringtubeReport !== ''", 10000);
 }
 
+// Counts the demos' programs as the page makes them: how many at most had
+// not ended at once, and, through weak references, how many are still held.
+const countPrograms = `(() => {
+  const programs = window.programs = { made: 0, running: 0, most: 0, refs: [], canvases: 0 };
+  for (const name of ['ringspin_module', 'tubewarp_module']) {
+    const factory = window[name];
+    window[name] = (module) => {
+      ++programs.made;
+      programs.most = Math.max(programs.most, ++programs.running);
+      programs.refs.push(new WeakRef(module));
+      for (const hook of ['onExit', 'onAbort']) {
+        const page = module[hook];
+        module[hook] = (...args) => { --programs.running; return page(...args); };
+      }
+      return factory(module);
+    };
+  }
+  const stage = document.getElementById('stage');
+  new MutationObserver(() => {
+    programs.canvases = Math.max(programs.canvases, stage.querySelectorAll('canvas').length);
+  }).observe(stage, { childList: true });
+})()`;
+
+const kClicks = 400;
+const buttonCentres = `['run-ringspin', 'run-tubewarp'].map((id) => {
+  const r = document.getElementById(id).getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+})`;
+// Ways to click the two buttons kClicks times in turn, the last on tubewarp.
+const clickRates = [
+  ['all at once', (browser) => browser.evaluate(`for (let i = 0; i < ${kClicks}; ++i)
+    document.getElementById(i % 2 ? 'run-tubewarp' : 'run-ringspin').click()`)],
+  ['as fast as input comes', async (browser) => {
+    const centres = await browser.evaluate(buttonCentres);
+    for (let i = 0; i < kClicks; ++i) await browser.click(...centres[i % 2]);
+  }],
+  ['every 20 ms', async (browser) => {
+    const centres = await browser.evaluate(buttonCentres);
+    for (let i = 0; i < kClicks; ++i) {
+      await browser.click(...centres[i % 2]);
+      await sleep(20);
+    }
+  }],
+];
+
+async function checkSwitching(browser, base) {
+  await browser.open(`${base}/`);
+  await browser.waitFor("document.readyState === 'complete'", 10000);
+  await browser.evaluate(countPrograms);
+  await browser.evaluate("document.getElementById('run-ringspin').click()");
+  await browser.waitFor('window.ringtubeFrame > 3', 30000);
+  const before = await rendererMB(browser);
+  for (const [how, clicks] of clickRates) {
+    await browser.evaluate('window.programs.most = window.programs.running; window.programs.canvases = 0');
+    await clicks(browser);
+    const look = () => browser.evaluate(`(() => {
+      const p = window.programs;
+      return { made: p.made, most: p.most, running: p.running, held: p.refs.filter((r) => r.deref()).length,
+               mostCanvases: p.canvases, canvases: document.querySelectorAll('canvas').length };
+    })()`);
+    // The last click's run comes on show and runs.
+    try {
+      await browser.waitFor("document.getElementById('run-tubewarp').classList.contains('active') && " +
+                            "window.ringtubeFrame > 30 && window.ringtubeReport === ''", 30000);
+    } catch (error) {
+      assert.fail(`${kClicks} clicks ${how}: the last run not on show in 30 s: ${JSON.stringify(await look())}`);
+    }
+    await rendererMB(browser);  // collects what is no longer held
+    const seen = await look();
+    const what = `${kClicks} clicks ${how}: ${JSON.stringify(seen)}`;
+    assert.ok(seen.most <= 1 && seen.running === 1, `${what}: more than one program running at once`);
+    assert.ok(seen.held === 1, `${what}: ${seen.held} programs still held`);
+    assert.ok(seen.mostCanvases <= 2 && seen.canvases === 1, `${what}: canvases left on the stage`);
+    console.log(`ok - ${kClicks} clicks ${how}: ${seen.made} programs made so far, one at a time, ` +
+                'one held and one canvas once the last runs');
+  }
+  // Its report on show, the ended run holds its program no longer.
+  await browser.pressKey('a', 'KeyA', 65);
+  await browser.waitFor("window.ringtubeReport !== ''", 10000);
+  const after = await rendererMB(browser);
+  const held = await browser.evaluate('window.programs.refs.filter((r) => r.deref()).length');
+  assert.strictEqual(held, 0, 'an ended run still holds its program');
+  const growth = after.rss - before.rss;
+  assert.ok(growth <= kMostGrowthMB, `the renderer grew by ${growth.toFixed(1)} MB over ${3 * kClicks} clicks`);
+  console.log(`ok - ${3 * kClicks} clicks grow the renderer by ${growth.toFixed(1)} MB`);
+}
+
 async function main() {
   const { server, port } = await servePage(pageDir);
   const browser = await launch();
@@ -63,6 +154,7 @@ async function main() {
     assert.deepStrictEqual(downloads, ['/ringspin.data', '/ringspin.wasm', '/tubewarp.data', '/tubewarp.wasm'],
       'each demo\'s files downloaded once');
     console.log('ok - each demo\'s program and data downloaded once for all runs');
+    await checkSwitching(browser, `http://127.0.0.1:${port}`);
   } finally {
     await browser.close();
     server.close();
