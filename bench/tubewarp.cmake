@@ -1,7 +1,7 @@
-# The tube engine's speed against its straightforward form and the memory
+# The tube engine's speed against its plain path and the memory
 # floor; and present_only, the frame rate of showing frames and nothing else.
 add_executable(tubewarp_bench tubewarp_bench.cpp)
-target_link_libraries(tubewarp_bench PRIVATE tube_engine tube_reference benchmark::benchmark)
+target_link_libraries(tubewarp_bench PRIVATE tube_engine benchmark::benchmark)
 
 add_executable(present_only present_only.cpp)
 target_link_libraries(present_only PRIVATE xdisplay PkgConfig::SDL)

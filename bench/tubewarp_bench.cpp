@@ -1,13 +1,12 @@
 // Speed of the tube engine: the whole frame (camera step, ray casting,
-// texturing) and each stage, on every instruction set the CPU has, beside the
-// straightforward engine and the floor of merely writing the picture. All run
-// over the same stretch of the flight; a summary gives the ratios.
+// texturing) and each stage, on every instruction set the CPU has, beside its
+// plain path and the floor of merely writing the picture. All run over the
+// same stretch of the flight; a summary gives the ratios.
 #include "camera.h"
 #include "cpu_batches.h"
 #include "cpu_path.h"
 #include "run_failed.h"
 #include "tube.h"
-#include "tube_reference.h"
 #include "xutils.h"
 
 #include <benchmark/benchmark.h>
@@ -110,23 +109,6 @@ void BM_Frame(benchmark::State& state)
     }
 }
 
-void BM_ReferenceFrame(benchmark::State& state)
-{
-    set_up();
-    camera_state st;  // one camera for both engines
-    int frame = 0;
-    for (auto _ : state) {
-        if (frame++ == kFrames) {
-            st = camera_state{};
-            frame = 1;
-        }
-        const camera_view v = advance_camera(st);
-        reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-        reference::refresh(surface.data(), texels.data());
-        benchmark::ClobberMemory();
-    }
-}
-
 void BM_CameraStep(benchmark::State& state)
 {
     camera_state st;
@@ -153,18 +135,6 @@ void BM_Precalc(benchmark::State& state)
     }
 }
 
-void BM_ReferencePrecalc(benchmark::State& state)
-{
-    const std::vector<camera_view>& all = views();
-    size_t f = 0;
-    for (auto _ : state) {
-        const camera_view& v = all[f];
-        reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-        f = f + 1 == all.size() ? 0 : f + 1;
-        benchmark::ClobberMemory();
-    }
-}
-
 // The grids change every frame; copying them in costs well under a
 // microsecond, which BM_GridCopy shows on its own.
 void BM_Refresh(benchmark::State& state)
@@ -178,20 +148,6 @@ void BM_Refresh(benchmark::State& state)
         std::memcpy(alpha, g[s].alpha, sizeof alpha);
         std::memcpy(zede, g[s].zede, sizeof zede);
         refresh();
-        s = (s + 1) % g.size();
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_ReferenceRefresh(benchmark::State& state)
-{
-    set_up();
-    const std::vector<grid_set>& g = grid_sets();
-    size_t s = 0;
-    for (auto _ : state) {
-        std::memcpy(reference::alpha, g[s].alpha, sizeof reference::alpha);
-        std::memcpy(reference::zede, g[s].zede, sizeof reference::zede);
-        reference::refresh(surface.data(), texels.data());
         s = (s + 1) % g.size();
         benchmark::ClobberMemory();
     }
@@ -230,9 +186,9 @@ void BM_FloorMemcpy(benchmark::State& state)
     }
 }
 
-// The same frames through the reference engine, the fast one and the floor,
-// one after the other within each iteration, so that a busy machine slows
-// all three alike: the counters are the ratios that count.
+// The same frames through the plain path, the path under test and the
+// floor, one after the other within each iteration, so that a busy machine
+// slows all three alike: the counters are the ratios that count.
 void BM_FrameVersusReference(benchmark::State& state)
 {
     if (!select_path(state))
@@ -240,7 +196,8 @@ void BM_FrameVersusReference(benchmark::State& state)
     set_up();
     using clock = std::chrono::steady_clock;
     camera_state st;
-    camera_state ref_st;  // one camera for both engines, a state for each
+    camera_state ref_st;  // one camera for both paths, a state for each
+    const cpu_path path = current_cpu_path();
     int frame = 0;
     double fast_ns = 0, ref_ns = 0, floor_ns = 0;
     uint8_t value = 0;
@@ -250,13 +207,13 @@ void BM_FrameVersusReference(benchmark::State& state)
             ref_st = camera_state{};
             frame = 1;
         }
+        set_cpu_path(cpu_path::scalar);
         const auto t0 = clock::now();
-        const camera_view rv = advance_camera(ref_st);
-        reference::do_precalc(rv.Xd, rv.Z, rv.dalpha, rv.cx, rv.cy, rv.cz,
-                              rv.vx1, rv.vy1, rv.vz1, rv.vx2, rv.vy2, rv.vz2);
-        reference::refresh(surface.data(), texels.data());
+        precalc(advance_camera(ref_st));
+        refresh();
         benchmark::ClobberMemory();
         const auto t1 = clock::now();
+        set_cpu_path(path);
         precalc(advance_camera(st));
         refresh();
         benchmark::ClobberMemory();
@@ -312,12 +269,9 @@ void paths(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FrameVersusReference)->Apply(paths);
 BENCHMARK(BM_FrameVersusFloorBatches)->Apply(paths);
-BENCHMARK(BM_ReferenceFrame);
 BENCHMARK(BM_Frame)->Apply(paths);
 BENCHMARK(BM_CameraStep);
-BENCHMARK(BM_ReferencePrecalc);
 BENCHMARK(BM_Precalc)->Apply(paths);
-BENCHMARK(BM_ReferenceRefresh);
 BENCHMARK(BM_Refresh)->Apply(paths);
 BENCHMARK(BM_GridCopy);
 BENCHMARK(BM_FloorMemset);
@@ -349,11 +303,10 @@ public:
             auto it = ns_.find(name);
             return it == ns_.end() ? 0.0 : it->second;
         };
-        const double ref = get("BM_ReferenceFrame");
+        const double ref = get("BM_Frame/" + std::to_string(static_cast<int>(cpu_path::scalar)));
         const double floor_set = get("BM_FloorMemset");
         const double floor_copy = get("BM_FloorMemcpy");
         std::printf("\nTube engine frame, frames 1-%d (medians when repeated):\n", kFrames);
-        std::printf("  %-10s %10.2f us\n", "reference", ref / 1000);
         for (cpu_path p : kCpuPaths) {
             const double t = get("BM_Frame/" + std::to_string(static_cast<int>(p)));
             if (t <= 0)
@@ -361,11 +314,12 @@ public:
             std::printf("  %-10s %10.2f us   speed-up x%.2f   %.2f x memset floor   %.2f x memcpy floor\n",
                         cpu_path_name(p), t / 1000, ref / t, t / floor_set, t / floor_copy);
         }
-        std::printf("  stages (reference / fastest): camera %.2f us, do_precalc %.2f / %.2f us, "
+        const std::string plain = std::to_string(static_cast<int>(cpu_path::scalar));
+        std::printf("  stages (plain / fastest): camera %.2f us, do_precalc %.2f / %.2f us, "
                     "refresh %.2f / %.2f us (grid copy %.2f us included)\n",
-                    get("BM_CameraStep") / 1000, get("BM_ReferencePrecalc") / 1000,
+                    get("BM_CameraStep") / 1000, get("BM_Precalc/" + plain) / 1000,
                     get("BM_Precalc/" + std::to_string(static_cast<int>(best_cpu_path()))) / 1000,
-                    get("BM_ReferenceRefresh") / 1000,
+                    get("BM_Refresh/" + plain) / 1000,
                     get("BM_Refresh/" + std::to_string(static_cast<int>(best_cpu_path()))) / 1000,
                     get("BM_GridCopy") / 1000);
         std::printf("  floor: memset %.2f us, memcpy %.2f us\n", floor_set / 1000, floor_copy / 1000);
@@ -375,7 +329,7 @@ public:
             auto it = counters_.find(key + "speedup");
             if (it == counters_.end())
                 continue;
-            std::printf("  %-10s reference %8.2f us   fast %8.2f us   speed-up x%.2f   %.2f x memset floor\n",
+            std::printf("  %-10s plain %8.2f us   this path %8.2f us   speed-up x%.2f   %.2f x memset floor\n",
                         cpu_path_name(p), counters_.at(key + "ref_us"), counters_.at(key + "fast_us"),
                         it->second, counters_.at(key + "x_floor"));
         }

@@ -1,6 +1,6 @@
 // Triangles inside the buffer a vector's lanes at a time, in two passes,
 // written once for every vector width. The first pass steps the edges of as
-// many triangles as L has lanes side by side, a triangle to a lane, and
+// many triangles as V has lanes side by side, a triangle to a lane, and
 // records each line's window; every lane adds and converts as the filler's
 // walker does (trifill.cpp), so the spans are the same. The records are then
 // turned around into drawing order, each triangle's lines after the one
@@ -8,14 +8,15 @@
 // walker's two loops per triangle, whose lengths follow no pattern, end in
 // mispredicted branches, and those ends were most of a frame's filling.
 //
-// L is a width's handful of operations (trifill_sse2.cpp, trifill_avx2.cpp):
-// L::ints and L::floats its vectors, L::lanes how many triangles it takes.
-// Include this header where L's instruction set is enabled.
+// V is a width's vector operations (vector_ops.h): sse2_ops in
+// trifill_sse2.cpp, avx2_ops in trifill_avx2.cpp. Include this header where
+// V's instruction set is enabled.
 #pragma once
 
 #include "trifill.h"
 #include "xutils.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // 64 bytes of 0x00, 64 of 0xFF, 64 of 0x00. A window's byte mask for bytes
@@ -70,11 +71,20 @@ constexpr uint32_t kGreen565 = 0x07E0;
 namespace span_batch {
 constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle inside has
 
-// A span's window, L::window_bytes(pixel size) bytes: spans that fit, most
-// of them, are a blend of the window each; the longer ones take a branch,
-// mispredicted, and stores of their own.
+// A span's window: spans that fit, most of them, are a blend of the window
+// each; the longer ones take a branch, mispredicted, and stores of their
+// own. With 16-byte vectors, two at either depth: 16 or 8 pixels (at 32
+// bits a fifth of the spans are longer, but four blends a span cost more
+// than their branch). With 32-byte ones, 16 pixels at 16 bits, where longer
+// spans are rare (2 in 100); at 32 bits, where one in five spans is longer
+// than 8 pixels, 16 as well.
+template <class L>
+constexpr int window_bytes(int pixel_bytes)
+{
+    return L::bytes == 16 || pixel_bytes == 2 ? 32 : 64;
+}
 template <class L, typename Pixel>
-constexpr int kWindowBytes = L::window_bytes(int(sizeof(Pixel)));
+constexpr int kWindowBytes = window_bytes<L>(int(sizeof(Pixel)));
 template <class L, typename Pixel>
 constexpr int kWindowPixels = kWindowBytes<L, Pixel> / int(sizeof(Pixel));
 
@@ -123,6 +133,44 @@ constexpr int kCacheLineBytes = 64;
 template <class L, typename Pixel>
 constexpr int kAlignPixels =
     (kWindowBytes<L, Pixel> <= kCacheLineBytes / 2 ? kCacheLineBytes : kCacheLineBytes / 2) / int(sizeof(Pixel));
+
+// The words of L::lanes triangles, list[0..m), as columns: word k of every
+// triangle in words[k], a triangle to a lane, zeros for the absent ones.
+// Each triangle is read whole, as rows of L::lanes words, and the rows are
+// turned into columns.
+constexpr int kTriangleWords = int(sizeof(flat_triangle) / sizeof(int32_t));
+static_assert(sizeof(flat_triangle) == 8 * sizeof(int32_t) && offsetof(flat_triangle, r) == 6 * sizeof(int32_t),
+              "a triangle is eight words, the colour's bytes in the seventh");
+
+template <class L>
+inline void load_triangles(const flat_triangle* list, int m, typename L::ints (&words)[kTriangleWords])
+{
+    constexpr int kRows = kTriangleWords / L::lanes;  // vectors a triangle
+    static_assert(kRows * L::lanes == kTriangleWords, "whole vectors a triangle");
+    typename L::ints rows[kRows][L::lanes];
+    for (int t = 0; t < L::lanes; ++t)
+        for (int h = 0; h < kRows; ++h)
+            rows[h][t] = t < m ? L::load_aligned(reinterpret_cast<const int32_t*>(&list[t]) + h * L::lanes)
+                               : L::iset1(0);
+    for (int h = 0; h < kRows; ++h) {
+        L::transpose(rows[h]);
+        for (int w = 0; w < L::lanes; ++w)
+            words[h * L::lanes + w] = rows[h][w];
+    }
+}
+
+// The L::lanes x L::lanes words at rows turned around: row t's word k
+// becomes row k's word t.
+template <class L>
+inline void transpose_block(int32_t* rows)
+{
+    typename L::ints r[L::lanes];
+    for (int k = 0; k < L::lanes; ++k)
+        r[k] = L::load_aligned(rows + k * L::lanes);
+    L::transpose(r);
+    for (int k = 0; k < L::lanes; ++k)
+        L::store_aligned(rows + k * L::lanes, r[k]);
+}
 
 template <class L>
 inline void exchange_if_below(typename L::ints& xa, typename L::ints& ya, typename L::ints& xb,
@@ -189,15 +237,17 @@ inline typename L::ints times_line_pixels(typename L::ints v)
 // buffer, as the walker draws them, after the total recorded before;
 // returns the new total.
 template <class L, typename Pixel>
-inline int record_spans(const flat_triangle* list, int m, int total)
+__attribute__((always_inline)) inline int record_spans(const flat_triangle* list, int m, int total)
 {
     using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
     static_assert(kSize == 2 || kSize == 4, "16- or 32-bit pixels");
-    typename L::ints x1, y1, x2, y2, x3, y3, rgb;
-    L::load_triangles(list, m, x1, y1, x2, y2, x3, y3, rgb);
+    typename L::ints words[kTriangleWords];
+    load_triangles<L>(list, m, words);
+    auto x1 = words[0], y1 = words[1], x2 = words[2], y2 = words[3], x3 = words[4], y3 = words[5];
 
-    L::store(reinterpret_cast<int32_t*>(rec::lane_colour), colour_words<L, Pixel>(rgb));
+    // The colour's bytes are the low three of its word: colour_words masks them.
+    L::store_aligned(rec::lane_colour, colour_words<L, Pixel>(words[6]));
 
     exchange_if_below<L>(x1, y1, x2, y2);
     exchange_if_below<L>(x1, y1, x3, y3);
@@ -226,7 +276,7 @@ inline int record_spans(const flat_triangle* list, int m, int total)
     auto xx2 = L::select(L::equal(upper, L::iset1(0)), lower_xx2, L::add(fx1, L::keep(upper_odd, pente2)));
 
     alignas(64) int32_t count[L::lanes];
-    L::store(count, lines);
+    L::store_aligned(count, lines);
     const int most = L::largest(lines);
 
     // Lanes past their last line go on with values that are never read.
@@ -259,7 +309,7 @@ inline int record_spans(const flat_triangle* list, int m, int total)
             L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), to));
         const auto code = L::select(L::greater(to, L::iset1(kPixels - 1)), L::add(to, L::iset1(int32_t{kLongSpan})),
                                     mask_at);
-        L::store(rec::line_words + k * L::lanes, L::bits_or(L::template shift_left<16>(L::add(line_at, start)), code));
+        L::store_aligned(rec::line_words + k * L::lanes, L::bits_or(L::template shift_left<16>(L::add(line_at, start)), code));
         line_at = L::add(line_at, L::iset1(2 * kBufferWidth));
         xx1 = L::add(xx1, step1);
         // The upper half's edge steps to its last line; on the line after,
@@ -274,13 +324,13 @@ inline int record_spans(const flat_triangle* list, int m, int total)
     // overwritten by the next triangle's, or past the batch's last span.
     const int blocks = (most + L::lanes - 1) / L::lanes;
     for (int b = 0; b < blocks; ++b)
-        L::transpose_block(rec::line_words + b * L::lanes * L::lanes);
+        transpose_block<L>(rec::line_words + b * L::lanes * L::lanes);
     for (int t = 0; t < m; ++t) {
         const auto colour = L::iset1(static_cast<int32_t>(rec::lane_colour[t]));
         for (int b = 0; b < blocks; ++b) {
             const int at = total + b * L::lanes;
-            L::store_unaligned(rec::span_word + at, L::load(rec::line_words + (b * L::lanes + t) * L::lanes));
-            L::store_unaligned(rec::span_colour + at, colour);
+            L::store(rec::span_word + at, L::load_aligned(rec::line_words + (b * L::lanes + t) * L::lanes));
+            L::store(rec::span_colour + at, colour);
         }
         total += count[t];
     }
@@ -302,16 +352,18 @@ inline void draw_spans(int total)
         const uint32_t word = rec::span_word[n];
         uint8_t* const window = pixels + (word >> 16) * kSize;
         const uint32_t code = word & 0xFFFF;
-        const auto colour = L::spread_colour(rec::span_colour + n);
+        const auto colour = L::iset1(static_cast<int32_t>(rec::span_colour[n]));
         if (code & kLongSpan) {
-            uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::vector_bytes;
-            for (uint8_t* p = window; p < last; p += L::vector_bytes)
-                L::store_unaligned(p, colour);
-            L::store_unaligned(last, colour);
+            uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::bytes;
+            for (uint8_t* p = window; p < last; p += L::bytes)
+                L::store(p, colour);
+            L::store(last, colour);
             continue;
         }
-        for (int h = 0; h < kBytes; h += L::vector_bytes)
-            L::blend(window + h, masks + code + h, colour);
+        // The window's bytes take the colour where the mask's are 0xFF: a
+        // select of whole lanes is one of bytes for such masks.
+        for (int h = 0; h < kBytes; h += L::bytes)
+            L::store(window + h, L::select(L::load_aligned(masks + code + h), colour, L::load(window + h)));
     }
 }
 

@@ -127,14 +127,15 @@ TEST(FramePacing, AFrameReadyAtItsTurnKeepsTheSchedule)
 }
 
 // The README and both manuals say what the pacer does with a late frame
-// and what the report then shows, in the same words.
+// and what the report then shows, in the same words: the bound that
+// paced_report_test.sh holds real runs to.
 TEST(FramePacing, TheDocumentsSayWhatALateFrameDoes)
 {
     const char* said[] = {
         "A frame that is not ready by its turn is shown at once: the time it lost is not made up, "
         "and the turns start again from it",
         "the frames over the whole run, lost time included",
-        "never more",
+        "at most N + N/D for a run of D milliseconds",
     };
     for (const char* document : {"README.md", "docs/ringspin.6", "docs/tubewarp.6"}) {
         std::ifstream in(std::string(RT_SOURCE_DIR) + "/" + document);

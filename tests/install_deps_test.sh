@@ -17,7 +17,7 @@ source "$(dirname "$0")/support/checks.sh"
 # from the FAKE_* variables of a case.
 bin=$scratch/bin
 mkdir -p "$bin"
-for tool in bash env grep fold sed mktemp tail rm cat sleep date seq; do
+for tool in bash env grep fold sed mktemp tail rm cat sleep date seq dirname basename awk; do
   ln -s "$(command -v "$tool")" "$bin/$tool"
 done
 cat >"$bin/dpkg-query" <<'EOF'
@@ -59,13 +59,13 @@ EOF
 chmod +x "$bin"/dpkg-query "$bin"/id "$bin"/apt-get
 
 # run NAME VAR=VALUE...: install-deps with the stand-ins, given $option
-# (--demos unless set).
+# (--demos unless set), called from the top of the tree as the scripts call it.
 option=--demos
 run() {
   local name=$1; shift
   : >"$scratch/calls"
-  env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" "$@" \
-    bash "$src/scripts/install-deps" "$option" >"$scratch/$name.out" 2>&1
+  (cd "$src" && env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" "$@" \
+    bash scripts/install-deps "$option") >"$scratch/$name.out" 2>&1
   echo $? >"$scratch/$name.status"
 }
 status() { cat "$scratch/$1.status"; }
@@ -80,8 +80,18 @@ rm "$bin/sudo"
 run nosudo FAKE_MISSING="cmake xvfb" FAKE_UID=1000
 check "no root, no sudo: status 1" [ "$(status nosudo)" = 1 ]
 check "no root, no sudo: names the missing packages" grep -q "2 Debian packages are missing: cmake xvfb" "$scratch/nosudo.out"
-check "no root, no sudo: says to run it as root" grep -q "needs root: run this again as root" "$scratch/nosudo.out"
+check "no root, no sudo: says it needs root" grep -q "installing them needs root, and there is no sudo here" "$scratch/nosudo.out"
 check "no root, no sudo: apt-get not run" [ ! -s "$scratch/calls" ]
+# The command it gives, run as root from elsewhere, installs what was asked
+# for: the same set, by the script's full path.
+given=$(sed -n "s/^  su -c //p" "$scratch/nosudo.out")
+eval "given=$given" 2>/dev/null
+same "no root, no sudo: the command to run as root" "$given" "$src/scripts/install-deps --demos"
+: >"$scratch/calls"
+(cd / && env -i PATH="$bin" TMPDIR="$scratch" FAKE_CALLS="$scratch/calls" FAKE_MISSING="cmake xvfb" FAKE_UID=0 \
+  bash -c "$given" >"$scratch/given.out" 2>&1)
+check "no root, no sudo: that command installs the packages from any directory" \
+  grep -q "apt-get .* install .* cmake xvfb$" "$scratch/calls"
 make_sudo
 
 # A stamp for each line, so that quiet spells can be measured.

@@ -50,9 +50,6 @@ presser=$!
 
 export HOME="$scratch/home"
 mkdir -p "$HOME"
-# The README's clone command gets this repository instead of the network's.
-export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0="url.$src.insteadOf" \
-  GIT_CONFIG_VALUE_0="https://ringtube.example.org/ringtube.git"
 # Short benchmark runs: this checks that they work, not how fast.
 export BENCHMARK_MIN_TIME=0.01
 export MEASURE_FPS_SECONDS=0.5 MEASURE_FPS_ROUNDS=1 MEASURE_PACING_SECONDS=1
@@ -89,15 +86,24 @@ blocks=$(awk '/^```sh$/ { inside = 1; next } /^```$/ && inside { inside = 0; pri
   "$tree/README.md" | tr '\0' '\036')
 
 # The files of the tree outside the build directories the README names:
-# its commands may write only there (and its first block clones the
-# project, which a user does elsewhere and this test does here).
+# its commands may write only there.
 tree_files() {
-  (cd "$tree" && find . \( -path './build*' -o -path ./ringtube \) -prune -o -type f -print | sort)
+  (cd "$tree" && find . -path './build*' -prune -o -type f -print | sort)
 }
 before=$(tree_files)
 
 IFS=$'\036' read -r -d '' -a list <<<"$blocks"
 [ "${#list[@]}" -gt 0 ] || { echo "no shell blocks found in README.md"; exit 1; }
+
+# No command reaches for a host that is only a placeholder (the names kept
+# for examples and tests), which no reader can reach either.
+placeholders=$(printf '%s\n' "${list[@]}" | grep -oE '(://|@)[A-Za-z0-9.-]+' | cut -c2- | tr -d '/' |
+  grep -E '(^|\.)(example\.(org|com|net)|example|invalid|test|localhost)$' | sort -u | tr '\n' ' ')
+if [ -z "$placeholders" ]; then
+  passed=$((passed + 1)); echo "ok - no command names a placeholder host"
+else
+  failed=$((failed + 1)); echo "FAILED - commands name placeholder hosts: $placeholders"
+fi
 for block in "${list[@]}"; do
   block=$(printf '%s' "$block" | sed '/^[[:space:]]*$/d')
   [ -n "$block" ] || continue

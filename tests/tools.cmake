@@ -10,7 +10,7 @@ rt_unit_test(tools_resample_test tools_resample_test.cpp)
 target_link_libraries(tools_resample_test PRIVATE resample)
 
 rt_unit_test(tools_picture_io_test tools_picture_io_test.cpp)
-target_link_libraries(tools_picture_io_test PRIVATE picture_io test_process)
+target_link_libraries(tools_picture_io_test PRIVATE picture_io test_process PkgConfig::SDL)
 
 # The converter run as a program, on real files.
 add_executable(tools_convert_test tools_convert_test.cpp)

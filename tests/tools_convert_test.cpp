@@ -7,14 +7,18 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -190,6 +194,8 @@ TEST(tools_convert, ErrorTable)
         {"missing input", {"to-image", "S/missing.png", "S/out/x.raw"}, 1, "S/missing.png"},
         {"input is not a picture", {"to-texture", "S/notes.txt", "S/out/x.data"}, 1, "S/notes.txt"},
         {"input is a directory", {"to-image", "S/out", "S/out/x.raw"}, 1, "S/out"},
+        {"input is a FIFO", {"to-texture", "S/fifo", "S/out/x.data"}, 1, "S/fifo': not a regular file"},
+        {"input is a device", {"to-image", "/dev/zero", "S/out/x.raw"}, 1, "'/dev/zero': not a regular file"},
         {"raw image too short", {"from-image", "S/short.raw", "S/out/x.png"}, 1, "S/short.raw"},
         {"texture given as image", {"from-image", "S/t.data", "S/out/x.png"}, 1, "S/t.data"},
         {"image given as texture", {"from-texture", "S/i.raw", "S/out/x.png"}, 1, "S/i.raw"},
@@ -218,6 +224,7 @@ TEST(tools_convert, ErrorTable)
         std::ofstream(s / "t.data") << std::string(byte_size(kTextureFormat), '\0');
         std::ofstream(s / "i.raw") << std::string(byte_size(kImageFormat), '\0');
         std::ofstream(s / "file") << "x";
+        ASSERT_TRUE(make_special_file((s / "fifo").string(), special_file::fifo));
         fs::create_directory(s / "out");
         fs::create_directory(s / "locked");
         chmod((s / "locked").c_str(), 0555);
@@ -450,14 +457,295 @@ TEST(tools_convert, ReplaceRespectsTheFileItReplaces)
     EXPECT_EQ(fs::file_size(raw), byte_size(kImageFormat));
 }
 
-TEST(tools_convert, HelpThatCannotBeWrittenIsAnError)
+// text with each "S/" standing for the directory dir.
+std::string in_dir(std::string text, const fs::path& dir)
 {
-    for (const char* where : {">/dev/full", ">&-"}) {
-        SCOPED_TRACE(where);
-        const run_result r = shell(std::string("C --help ") + where);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("cannot write the help text"), std::string::npos) << r.err;
+    for (size_t at = 0; (at = text.find("S/", at)) != std::string::npos; at += dir.string().size())
+        text.replace(at, 1, dir.string());
+    return text;
+}
+
+// What a run says on standard output must get there: with it on a full disk
+// or closed, the help and the line that says what was written are failures,
+// though the file itself is written.
+TEST(tools_convert, OutputThatCannotBeWrittenIsAnError)
+{
+    const fs::path s = scratch("no-output");
+    std::string error;
+    ASSERT_TRUE(save_png((s / "in.png").string(), Picture(10, 10, Rgb8{9, 9, 9}), error)) << error;
+    std::ofstream(s / "t.data") << std::string(byte_size(kTextureFormat), '\0');
+    std::ofstream(s / "i.raw") << std::string(byte_size(kImageFormat), '\0');
+    fs::create_directory(s / "dir");
+    struct Case {
+        std::string args;     // "S/" is the scratch directory
+        std::string lost;     // the message, before the system's reason
+        std::string written;  // the file written all the same
+    };
+    const Case cases[] = {
+        {"--help", "cannot write the help text to standard output", ""},
+        {"to-image S/in.png S/out.raw", "wrote S/out.raw, but cannot say so on standard output", "S/out.raw"},
+        {"to-texture --crop S/in.png S/out.data", "wrote S/out.data, but cannot say so on standard output", "S/out.data"},
+        {"from-image S/i.raw S/out.png", "wrote S/out.png, but cannot say so on standard output", "S/out.png"},
+        {"from-texture S/t.data S/out.png", "wrote S/out.png, but cannot say so on standard output", "S/out.png"},
+        {"defaults S/dir", "wrote the default image.raw and texture.data into S/dir, but cannot say so on standard output",
+         "S/dir/texture.data"},
+    };
+    for (const Case& c : cases) {
+        // With standard input closed too, the converter's own pipes take the
+        // lowest numbers; its decoder's standard output and error must not.
+        for (const auto& [where, why] : {std::pair{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"},
+                                         {"<&- >&-", "Bad file descriptor"}}) {
+            SCOPED_TRACE(c.args + " " + where);
+            if (!c.written.empty())
+                fs::remove(in_dir(c.written, s));
+            const run_result r = shell("C " + c.args + " " + where, s);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "ringtube-convert: " + in_dir(c.lost, s) + ": " + why + "\n");
+            if (!c.written.empty()) {
+                EXPECT_TRUE(fs::exists(in_dir(c.written, s)));
+            }
+        }
     }
+}
+
+std::string from_hex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+// A 4 x 4 palette PNG cut inside its tRNS chunk, after the first byte of
+// its data: libpng warns of a CRC error, again and again.
+std::string palette_png_cut_in_trns()
+{
+    const std::string ihdr = be32(4) + be32(4) + std::string("\x08\x03\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr)
+         + png_chunk("PLTE", std::string("\xff\0\0\0\0\xff", 6)) + png_chunk("tRNS", "\x80\xff").substr(0, 9);
+}
+
+// The converter's decoder, a child of its own: the process whose parent is
+// pid (0 when none shows within ten seconds).
+int decoder_of(int pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string stat = slurp(e.path() / "stat");
+            const size_t name_end = stat.rfind(')');  // the name may hold blanks and brackets
+            int parent = 0;
+            if (name_end != std::string::npos && std::sscanf(stat.c_str() + name_end + 1, " %*c %d", &parent) == 1
+                && parent == pid)
+                return std::stoi(name);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+// Whether a process ended (gone, or a zombie that nobody reaps) within five seconds.
+bool ends_soon(int pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos || stat.compare(name_end + 1, 2, " Z") == 0)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+const std::string kGifCutAfterExtension = from_hex("47494638396104000400f00000000000ffffff21ff");
+
+// Ending the converter alone, as a desktop, a job runner or a service
+// manager does, ends its decoder too, even one that a damaged file keeps at
+// work for ever.
+TEST(tools_convert, DecoderEndsWithTheConverter)
+{
+    const fs::path s = scratch("ended");
+    std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        child converter({RT_CONVERT, "to-image", (s / "in.gif").string(), (s / "out.raw").string()}, {}, "");
+        const int decoder = decoder_of(converter.pid());
+        ASSERT_GT(decoder, 0);
+        converter.signal(sig);
+        EXPECT_EQ(converter.wait(std::chrono::seconds(10)).status, 128 + sig);
+        const bool ended = ends_soon(decoder);
+        EXPECT_TRUE(ended) << "the decoder, process " << decoder << ", runs on without its converter";
+        if (!ended)
+            kill(decoder, SIGKILL);
+    }
+}
+
+// A decoder that stops using the processor (stopped here by a signal; one
+// that waits for what never comes does the same) is ended on the clock,
+// after twice its time limit.
+TEST(tools_convert, DecoderIsStoppedOnTheClock)
+{
+    const fs::path s = scratch("clock");
+    std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
+    child converter({RT_CONVERT, "to-image", (s / "in.gif").string(), (s / "out.raw").string(), "--time-limit", "1"},
+                    {}, "");
+    const int decoder = decoder_of(converter.pid());
+    ASSERT_GT(decoder, 0);
+    kill(decoder, SIGSTOP);
+    const run_result r = converter.wait(std::chrono::seconds(20));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ringtube-convert: cannot read picture '" + (s / "in.gif").string()
+                         + "': the decoder was stopped after 2 seconds on the clock: the file is damaged, or give it "
+                           "more time with --time-limit\n");
+    EXPECT_FALSE(fs::exists(s / "out.raw"));
+    if (r.timed_out)
+        kill(decoder, SIGKILL);
+}
+
+// Started by a program that ignores SIGCHLD (which children inherit), the
+// converter still learns how its decoder ended.
+TEST(tools_convert, DecoderEndIsToldWithChildSignalsIgnored)
+{
+    const fs::path s = scratch("sigchld");
+    std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
+    // bash, for dash's trap leaves SIGCHLD as it is. The processor-time
+    // limit ends the decoder by a signal, which only its status tells; three
+    // seconds of it, so that a loaded machine reaches them before the six on
+    // the clock.
+    const run_result r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string()
+                                                     + "' '" + (s / "out.raw").string() + "' --time-limit 3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("': the decoder was stopped after 3 seconds of processor time"), std::string::npos) << r.err;
+}
+
+// --time-limit: its two forms, its bounds, and the same figures in the
+// help and the manual.
+TEST(tools_convert, TimeLimitOptionTable)
+{
+    const fs::path s = scratch("time-limit");
+    std::string error;
+    ASSERT_TRUE(save_png((s / "in.png").string(), Picture(10, 10, Rgb8{9, 9, 9}), error)) << error;
+    std::ofstream(s / "i.raw") << std::string(byte_size(kImageFormat), '\0');
+    const std::string not_seconds = "ringtube-convert: --time-limit takes a whole number of seconds from 1 to 86400, not ";
+    const std::string try_help = "\nTry 'ringtube-convert --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> args;  // "S/" is the scratch directory
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"to-texture", "S/in.png", "S/out.data", "--time-limit", "5"}, 0, ""},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit=86400"}, 0, ""},
+        {{"--time-limit", "1", "to-image", "--crop", "S/in.png", "S/out.raw"}, 0, ""},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit", "0"}, 2, not_seconds + "'0'" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit", "86401"}, 2, not_seconds + "'86401'" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit", "1.5"}, 2, not_seconds + "'1.5'" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit", "-3"}, 2, not_seconds + "'-3'" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit="}, 2, not_seconds + "''" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit", "99999999999"}, 2, not_seconds + "'99999999999'" + try_help},
+        {{"to-image", "S/in.png", "S/out.raw", "--time-limit"}, 2, "ringtube-convert: --time-limit takes a number of seconds" + try_help},
+        {{"from-image", "S/i.raw", "S/out.png", "--time-limit", "5"}, 2,
+         "ringtube-convert: --time-limit goes only with to-image and to-texture" + try_help},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(in_dir(a, s));
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const run_result r = convert(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+    const run_result help = convert({"--help"});
+    for (const char* said : {"which may take 30 seconds of processor time and 60 on the clock;\n",
+                             "--time-limit SECONDS (1 to 86400) gives it SECONDS, and twice as many on the\nclock.",
+                             "the first 10 lines are shown."})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << "\n" << help.out;
+    const std::string manual = slurp(fs::path(RT_DOCS_DIR) / "ringtube-convert.1");
+    for (const char* said : {"and 30\\~seconds of processor time, and stopped after 60\\~seconds on the clock",
+                             "processor time from 1 to 86400", "the first 10\\~lines"})
+        EXPECT_NE(manual.find(said), std::string::npos) << said;
+}
+
+// Runs once under each SDL runtime: the decoders are SDL_image's, which
+// works over either, and each fails in its own ways.
+class tools_convert_runtime : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (*rt().missing != '\0')
+            GTEST_SKIP() << rt().name << " runtime: " << rt().missing;
+    }
+    const sdl_runtime& rt() const { return kRuntimes[GetParam()]; }
+    env_changes env() const { return {{"LD_LIBRARY_PATH", rt().library_path}}; }
+};
+
+INSTANTIATE_TEST_SUITE_P(, tools_convert_runtime, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kRuntimes[info.param].name); });
+
+// Files that kept a decoder at work for ever (cut inside their first
+// structures, or a chunk that claims 4 GB), one that also made it warn
+// without end, and a bitmap cut at every length, from some of which the
+// classic runtime's decoder returned a picture of no bytes a pixel: each run
+// ends within its time limit with status 1, a message that names the file,
+// a few lines on standard error and no output.
+TEST_P(tools_convert_runtime, DamagedFilesEndWithAMessage)
+{
+    const fs::path s = scratch("damaged");
+    struct Case {
+        std::string file;
+        std::string bytes;
+        std::string said;  // in the message too, "" when the runtimes differ
+    };
+    std::vector<Case> cases = {
+        {"cut-after-extension.gif", kGifCutAfterExtension, "the decoder was stopped after"},
+        {"cut-in-trns.png", palette_png_cut_in_trns(), "the decoder's further messages are left out\n"},
+        {"signature-only.xcf", std::string("gimp xcf file\0", 14), ""},
+        {"chunk-of-4-gb.iff", std::string("FORM\0\0\1\0ILBMXXXX\xff\xff\xff\xf8", 20), "the decoder was stopped after"},
+    };
+    const size_t hanging = cases.size();
+    Picture p(3, 2);
+    for (size_t i = 0; i < p.pixels.size(); ++i)
+        p.pixels[i] = Rgb8{static_cast<uint8_t>(40 * i), 7, 9};
+    ASSERT_TRUE(save_bmp((s / "whole.bmp").string(), p));
+    const std::string bmp = slurp(s / "whole.bmp");
+    for (size_t n = 2; n < bmp.size(); ++n)
+        cases.push_back({"cut" + std::to_string(n) + ".bmp", bmp.substr(0, n), ""});
+
+    const auto start = [&](const Case& c) {
+        std::ofstream(s / c.file, std::ios::binary) << c.bytes;
+        return std::make_unique<child>(std::vector<std::string>{RT_CONVERT, "to-texture", (s / c.file).string(),
+                                                                (s / (c.file + ".data")).string(), "--time-limit", "1"},
+                                       env(), "");
+    };
+    const auto check = [&](const Case& c, child& run) {
+        SCOPED_TRACE(c.file);
+        const run_result r = run.wait(std::chrono::seconds(30));
+        const std::string err_start = r.err.substr(0, 2000);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("ringtube-convert: cannot read picture '" + (s / c.file).string() + "': "), std::string::npos)
+            << err_start;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << err_start;
+        // The decoder's first lines, a note that the rest is left out, the message.
+        EXPECT_LE(lines_of(r.err).size(), 12u) << err_start;
+        EXPECT_LE(r.err.size(), 4096u);
+        EXPECT_FALSE(fs::exists(s / (c.file + ".data")));
+    };
+    // The ones that hang take a second of processor time each: side by side.
+    std::vector<std::unique_ptr<child>> runs;
+    for (size_t i = 0; i < hanging; ++i)
+        runs.push_back(start(cases[i]));
+    for (size_t i = hanging; i < cases.size(); ++i)
+        check(cases[i], *start(cases[i]));
+    for (size_t i = 0; i < hanging; ++i)
+        check(cases[i], *runs[i]);
 }
 
 TEST(tools_convert, FailedConversionKeepsTheOldOutput)

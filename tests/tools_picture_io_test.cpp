@@ -1,9 +1,14 @@
 // Tests of picture reading (SDL_image) and PNG writing (libpng) for the converter.
+#include "byte_fields.h"
 #include "picture_io.h"
 #include "picture_size.h"
 #include "process.h"
+#include "surface_rows.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,23 +74,6 @@ TEST(tools_picture_io, FailedPngWriteLeavesNothing)
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
-// Little- and big-endian fields, and a run of zero bytes.
-std::string le(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-std::string be(uint64_t v, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-std::string zeros(size_t n) { return std::string(n, '\0'); }
-
 // The header of a picture declaring w x h pixels in each format SDL_image
 // reads, with a few bytes of data or none: enough for its decoder to start.
 struct Format {
@@ -118,6 +106,10 @@ const Format kFormats[] = {
               + "\x2c" + le(0, 4) + le(w, 2) + le(h, 2) + zeros(1) + "\x02\x02\x44\x01" + zeros(1) + "\x3b";
      }},
     {"a.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, h) + zeros(64); }},
+    {"os2.bmp", 0xFFFF, [](int64_t w, int64_t h) {
+         // The old 12-byte bitmap header, whose sizes are 16 bits each.
+         return "BM" + zeros(12) + le(12, 4) + le(w, 2) + le(h, 2) + le(1, 2) + le(24, 2) + zeros(64);
+     }},
     {"top-down.bmp", 0x7FFFFFFF, [](int64_t w, int64_t h) { return "BM" + zeros(12) + bitmap_info(w, -h) + zeros(64); }},
     {"a.jpg", 0xFFFF, [](int64_t w, int64_t h) {
          return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) + "JFIF" + zeros(10)
@@ -214,15 +206,138 @@ TEST(tools_picture_io, NoDeclaredSizeTable)
         {"far.tif", "II*" + zeros(1) + le(1u << 30, 4)},
         {"far.ico", le(0, 2) + le(1, 2) + le(1, 2) + zeros(8) + le(1u << 30, 4)},
         {"no-bmhd.lbm", "FORMxxxxILBMBODY" + be(4, 4) + zeros(4)},
+        // Chunks that claim nearly 4 GB: a step past them summed in 32 bits
+        // wraps round to 0 and the reader loops for ever.
+        {"wraps-to-0.lbm", "FORM" + be(256, 4) + "ILBMXXXX" + be(0xFFFFFFF8, 4)},
+        {"odd-wraps-to-0.lbm", "FORM" + be(256, 4) + "ILBMXXXX" + be(0xFFFFFFF7, 4)},
+        {"odd-wraps-to-8.lbm", "FORM" + be(256, 4) + "ILBMXXXX" + be(0xFFFFFFFF, 4) + "BMHD" + be(20, 4) + zeros(20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (dir / c.name).string();
         std::ofstream(path, std::ios::binary) << c.bytes;
-        int64_t width = -7, height = -7;
-        EXPECT_FALSE(declared_size(path, width, height));
-        EXPECT_EQ(width, -7);
+        // In a child of its own, so that a reader that does not return fails
+        // the test instead of hanging it.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(10);
+            int64_t width = -7, height = -7;
+            const bool declared = declared_size(path, width, height);
+            _exit(declared ? 1 : width != -7 || height != -7 ? 2 : 0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const bool returned = WIFEXITED(status);
+        EXPECT_TRUE(returned) << "the reader did not return within 10 seconds (ended by signal "
+                              << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+        if (returned) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a size was declared, 2: the size was changed";
+        }
     }
+}
+
+// A surface SDL_image could return from a damaged file: its fields as given,
+// over real pixel memory of `bytes` bytes (so AddressSanitizer sees a read
+// past it). Its rows are read only through a palette, which SDL plays no
+// part in: the compatibility layer's SDL_GetRGBA takes no format it did not
+// make.
+struct Surface {
+    SDL_PixelFormat format{};
+    SDL_Palette palette{};
+    SDL_Color colours[2] = {{200, 100, 50, 0}, {10, 20, 30, 0}};
+    std::vector<Uint8> pixels;
+    SDL_Surface surface{};
+
+    Surface(int w, int h, int pitch, int bytes_per_pixel, size_t bytes, bool with_palette = false)
+        : pixels(bytes, 0x5a)
+    {
+        format.BytesPerPixel = static_cast<Uint8>(bytes_per_pixel);
+        format.BitsPerPixel = static_cast<Uint8>(8 * bytes_per_pixel);
+        if (with_palette) {
+            palette.ncolors = 2;
+            palette.colors = colours;
+            format.palette = &palette;
+        }
+        surface.format = &format;
+        surface.w = w;
+        surface.h = h;
+        surface.pitch = static_cast<Uint16>(pitch);
+        surface.pixels = bytes == 0 ? nullptr : pixels.data();
+    }
+};
+
+// What a decoder's surface must hold before its pixels are read. The first
+// row is what the classic runtime gives for a BMP cut to a few bytes: no
+// bytes a pixel, lines no bytes apart.
+TEST(tools_picture_io, UnusableSurfacesAreRefusedTable)
+{
+    struct Case {
+        const char* name;
+        int w, h, pitch, bytes_per_pixel;
+        size_t bytes;
+        bool readable;
+        const char* said;  // in the reason
+    };
+    const Case cases[] = {
+        {"no bytes a pixel, lines 0 bytes apart", 5, 5, 0, 0, 1, false, "5 x 5 pixels of 0 bytes each, lines 0 bytes apart"},
+        {"lines shorter than a row", 4, 3, 12, 4, 36, false, "lines 12 bytes apart"},
+        {"five bytes a pixel", 2, 2, 10, 5, 20, false, "of 5 bytes each"},
+        {"no pixels", 2, 2, 8, 4, 0, false, "unusable picture"},
+        {"empty", 0, 3, 0, 4, 4, false, "empty or unusable picture"},
+        {"past the limit", 8193, 1, 32772, 4, 4, false, "8193 x 1 pixels, more than"},
+        {"rows back to back", 3, 2, 12, 4, 24, true, ""},
+        {"lines padded", 3, 2, 16, 4, 32, true, ""},
+        {"one byte a pixel", 3, 2, 3, 1, 6, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool palette = c.bytes_per_pixel == 1;
+        Surface s(c.w, c.h, c.pitch, c.bytes_per_pixel, c.bytes, palette);
+        std::string error;
+        EXPECT_EQ(surface_readable(&s.surface, error), c.readable);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        if (!c.readable)
+            continue;
+        // Rows read inside the pixels, AddressSanitizer watching; without a
+        // palette from a surface SDL made over them.
+        SDL_Surface* made = palette ? nullptr
+                                    : SDL_CreateRGBSurfaceFrom(s.pixels.data(), c.w, c.h, 32, c.pitch, 0xFF0000,
+                                                               0xFF00, 0xFF, 0);
+        ASSERT_TRUE(palette || made != nullptr) << SDL_GetError();
+        const SDL_Surface* read = palette ? &s.surface : made;
+        ASSERT_TRUE(surface_readable(read, error)) << error;
+        std::vector<Rgb8> row(static_cast<size_t>(c.w));
+        for (int y = 0; y < c.h; ++y) {
+            surface_row(read, y, row.data());
+            EXPECT_EQ(row.back(), palette ? (Rgb8{0, 0, 0}) : (Rgb8{0x5a, 0x5a, 0x5a}));
+        }
+        SDL_FreeSurface(made);
+    }
+    Surface no_format(2, 2, 8, 4, 16);
+    no_format.surface.format = nullptr;
+    std::string error;
+    EXPECT_FALSE(surface_readable(&no_format.surface, error));
+    Surface no_colours(2, 2, 2, 1, 4, true);
+    no_colours.palette.colors = nullptr;
+    EXPECT_FALSE(surface_readable(&no_colours.surface, error));
+}
+
+// Palette indices past the palette's colours (a damaged GIF or BMP) are
+// black, not colours read from past the palette.
+TEST(tools_picture_io, PaletteIndicesPastTheColoursAreBlack)
+{
+    Surface s(4, 1, 4, 1, 4, true);
+    s.pixels = {0, 1, 2, 255};
+    s.surface.pixels = s.pixels.data();
+    std::string error;
+    ASSERT_TRUE(surface_readable(&s.surface, error)) << error;
+    std::vector<Rgb8> row(4);
+    surface_row(&s.surface, 0, row.data());
+    EXPECT_EQ(row[0], (Rgb8{200, 100, 50}));
+    EXPECT_EQ(row[1], (Rgb8{10, 20, 30}));
+    EXPECT_EQ(row[2], (Rgb8{0, 0, 0}));
+    EXPECT_EQ(row[3], (Rgb8{0, 0, 0}));
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ if(TARGET data_files)
   add_dependencies(tubewarp_frames_test data_files)
 endif()
 
-# The fast engine against it, on every instruction set the CPU has.
+# Every path against the plain path, on every instruction set the CPU has.
 rt_unit_test(tubewarp_differential_test tubewarp_differential_test.cpp)
-target_link_libraries(tubewarp_differential_test PRIVATE tube_engine tube_reference test_support)
+target_link_libraries(tubewarp_differential_test PRIVATE tube_engine test_support)
 if(TARGET data_files)
   target_compile_definitions(tubewarp_differential_test PRIVATE
     TUBE_TEXTURE_DATA="${CMAKE_BINARY_DIR}/bin/texture.data")

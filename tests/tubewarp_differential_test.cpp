@@ -1,16 +1,19 @@
-// The fast tube engine against the straightforward one kept in
-// tests/reference: from the same camera, the grids and every pixel of lines 1 to 256 must match
-// bit for bit on each implementation this CPU can run, over the start of the
-// flight, the frames where alpha passes 32768 and its fixed-point form
-// wraps, and far beyond. Also the guarded
-// arc tangent against the library's on random arguments.
+// Every path of the tube engine against its plain path: from the same
+// camera, the grids and every pixel of the surface must match bit for bit on
+// each path this CPU can run, over the start of the flight, the frames where
+// alpha passes 32768 and its fixed-point form wraps, and far beyond; on grids
+// made to sit on the texturing's edges; on surfaces at every alignment. A
+// picture that differs is written out with the plain path's and their
+// difference. Also the guarded arc tangent against the library's on random
+// arguments.
 #include "camera.h"
 #include "cpu_path.h"
 #include "every_path.h"
-#include "tube.h"
+#include "frame_check.h"
 #include "node_alpha.h"
+#include "random_cases.h"
 #include "texture.h"
-#include "tube_reference.h"
+#include "tube.h"
 #include "xutils.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +30,6 @@ using namespace tube;  // the engine this file is about
 namespace {
 constexpr int kLine = kScreenSide;
 constexpr size_t kSurfaceWords = size_t{kLine} * kScreenLines;
-constexpr size_t kPictureBytes = size_t{kLine} * kScreenSide * sizeof(word);
 
 struct frame_range {
     int first, last;  // frames drawn, 1 being the first of the flight
@@ -41,8 +43,6 @@ constexpr int kRandomArguments = 200000;
 const frame_range kRanges[] = {{1, 5000}, {79000, 81000}, {100000, 100000}};
 constexpr int kRandomArguments = 4000000;
 #endif
-
-static_assert(reference::kGrid == kGrid && reference::kScreenSide == kScreenSide);
 
 // Each texel tells where it was read: (row << 8) | column.
 std::vector<word> coordinate_texture()
@@ -68,7 +68,7 @@ std::vector<texture_case> textures()
     word* loaded = load_texture(TUBE_TEXTURE_DATA, error);
     EXPECT_NE(loaded, nullptr) << data_file_message(kTextureRole, error);
     if (loaded != nullptr) {
-        all.push_back({"texture.data", std::vector<word>(loaded, loaded + kTexels)});
+        all.push_back({"texture_data", std::vector<word>(loaded, loaded + kTexels)});
         std::free(loaded);
     }
 #endif
@@ -78,16 +78,6 @@ std::vector<texture_case> textures()
 bool same_bits(const void* a, const void* b, size_t n)
 {
     return std::memcmp(a, b, n) == 0;
-}
-
-// Where two pictures first differ, for the failure message.
-std::string first_difference(const std::vector<word>& got, const std::vector<word>& want)
-{
-    for (size_t k = kLine; k < kSurfaceWords; ++k)
-        if (got[k] != want[k])
-            return "line " + std::to_string(k / kLine) + " column " + std::to_string(k % kLine) +
-                   ": " + std::to_string(got[k]) + " instead of " + std::to_string(want[k]);
-    return "nowhere";
 }
 
 std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float (&want)[kGrid][kGrid])
@@ -100,6 +90,17 @@ std::string first_grid_difference(const float (&got)[kGrid][kGrid], const float 
     return "nowhere";
 }
 
+// The whole surface, line 0 too (never drawn: both start alike).
+frame_pixels whole_surface(const word* surface)
+{
+    return {surface, kLine, kScreenLines, 2, pixel_format::rgb565};
+}
+
+struct grids {
+    float alpha[kGrid][kGrid];
+    float zede[kGrid][kGrid];
+};
+
 class TubeDifferential : public on_every_path {
 protected:
     void TearDown() override
@@ -108,14 +109,35 @@ protected:
         buffer = nullptr;
         texture = nullptr;
     }
+
+    // What the plain path makes of the same input, then back to the path
+    // under test.
+    template <class F>
+    void on_plain_path(F draw)
+    {
+        ASSERT_TRUE(set_cpu_path(cpu_path::scalar));
+        draw();
+        ASSERT_TRUE(set_cpu_path(GetParam()));
+    }
+
+    std::string picture_name(const std::string& what) const
+    {
+        return std::string("tubewarp_") + cpu_path_name(GetParam()) + "_" + what;
+    }
 };
 
-TEST_P(TubeDifferential, FramesMatchReference)
+void precalc(const camera_view& v)
+{
+    do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+}
+
+TEST_P(TubeDifferential, FramesMatchPlainPath)
 {
     const std::vector<texture_case> cases = textures();
-    // Line 0 is never drawn; both surfaces start alike so it can be compared too.
-    std::vector<word> fast(kSurfaceWords, 0x5A5A), plain(kSurfaceWords, 0x5A5A);
-    buffer = reinterpret_cast<uint8_t*>(fast.data());
+    // Line 0 is never drawn; every surface starts alike so it is compared too.
+    std::vector<word> fast(kSurfaceWords, 0x5A5A);
+    std::vector<std::vector<word>> plain(cases.size(), std::vector<word>(kSurfaceWords, 0x5A5A));
+    grids want{};
 
     camera_state st;
     int frame = 0;
@@ -127,25 +149,34 @@ TEST_P(TubeDifferential, FramesMatchReference)
             if (frame < range.first)
                 continue;
 
-            do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-            reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-            if (!same_bits(alpha, reference::alpha, sizeof alpha)) {
-                ADD_FAILURE() << "frame " << frame << ": alpha differs at "
-                              << first_grid_difference(alpha, reference::alpha);
+            // The plain path's grids and pictures, each from its own stages.
+            on_plain_path([&] {
+                precalc(v);
+                std::memcpy(want.alpha, alpha, sizeof alpha);
+                std::memcpy(want.zede, zede, sizeof zede);
+                for (size_t t = 0; t < cases.size(); ++t) {
+                    texture = const_cast<word*>(cases[t].texels.data());
+                    buffer = reinterpret_cast<uint8_t*>(plain[t].data());
+                    refresh();
+                }
+            });
+            precalc(v);
+            if (!same_bits(alpha, want.alpha, sizeof alpha)) {
+                ADD_FAILURE() << "frame " << frame << ": alpha differs at " << first_grid_difference(alpha, want.alpha);
                 ++failures;
             }
-            if (!same_bits(zede, reference::zede, sizeof zede)) {
-                ADD_FAILURE() << "frame " << frame << ": zede differs at "
-                              << first_grid_difference(zede, reference::zede);
+            if (!same_bits(zede, want.zede, sizeof zede)) {
+                ADD_FAILURE() << "frame " << frame << ": zede differs at " << first_grid_difference(zede, want.zede);
                 ++failures;
             }
-            for (const texture_case& tc : cases) {
-                texture = const_cast<word*>(tc.texels.data());
+            for (size_t t = 0; t < cases.size(); ++t) {
+                texture = const_cast<word*>(cases[t].texels.data());
+                buffer = reinterpret_cast<uint8_t*>(fast.data());
                 refresh();
-                reference::refresh(plain.data(), tc.texels.data());
-                if (!same_bits(fast.data(), plain.data(), kPictureBytes + kLine * sizeof(word))) {
-                    ADD_FAILURE() << "frame " << frame << ", " << tc.name << ": picture differs at "
-                                  << first_difference(fast, plain);
+                const std::string name = picture_name(cases[t].name + "_frame_" + std::to_string(frame));
+                const ::testing::AssertionResult same = same_frame(name, whole_surface(plain[t].data()), fast.data());
+                if (!same) {
+                    ADD_FAILURE() << "frame " << frame << ", " << cases[t].name << ": " << same.message();
                     ++failures;
                 }
             }
@@ -158,10 +189,10 @@ TEST_P(TubeDifferential, FramesMatchReference)
 // The vector paths write the picture with stores that need 16-byte
 // alignment where the surface has it; a surface that starts anywhere else
 // must get the same picture, not a fault.
-TEST_P(TubeDifferential, SurfaceAtAnyAlignmentMatchesReference)
+TEST_P(TubeDifferential, SurfaceAtAnyAlignmentMatchesPlainPath)
 {
-    const std::vector<texture_case> cases = textures();
-    texture = const_cast<word*>(cases[0].texels.data());
+    const std::vector<word> texels = coordinate_texture();
+    texture = const_cast<word*>(texels.data());
     std::vector<word> plain(kSurfaceWords, 0x5A5A);
     std::vector<word> storage(kSurfaceWords + 16);
     const size_t past = reinterpret_cast<uintptr_t>(storage.data()) % 16 / sizeof(word);
@@ -169,15 +200,19 @@ TEST_P(TubeDifferential, SurfaceAtAnyAlignmentMatchesReference)
     camera_state st;
     for (int frame = 1; frame <= 40; ++frame) {
         const camera_view v = advance_camera(st);
-        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-        reference::do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-        reference::refresh(plain.data(), texture);
+        on_plain_path([&] {
+            precalc(v);
+            buffer = reinterpret_cast<uint8_t*>(plain.data());
+            refresh();
+        });
         const int offset = frame % 8;  // in words: every placement within 16 bytes
         word* const surface = aligned + offset;
         std::fill(surface, surface + kSurfaceWords, word{0x5A5A});
         buffer = reinterpret_cast<uint8_t*>(surface);
+        precalc(v);
         refresh();
-        ASSERT_TRUE(same_bits(surface, plain.data(), kSurfaceWords * sizeof(word)))
+        const std::string name = picture_name("offset_" + std::to_string(2 * offset) + "_frame_" + std::to_string(frame));
+        ASSERT_TRUE(same_frame(name, whole_surface(plain.data()), surface))
             << "frame " << frame << ", surface " << 2 * offset << " bytes past a 16-byte boundary";
     }
 }
@@ -186,21 +221,22 @@ INSTANTIATE_TEST_SUITE_P(AllPaths, TubeDifferential, ::testing::ValuesIn(kCpuPat
 
 // Grids made to sit on the texturing's edges (seams of exactly +-101 and
 // 100.9, fixed-point values that wrap, up to and past the 64-bit range, NaN
-// and infinities, negative zeros), drawn by every path.
-TEST_P(TubeDifferential, EdgeGridsMatchReference)
+// and infinities, negative zeros), drawn by every path. Each case's grids
+// come from its own number.
+TEST_P(TubeDifferential, EdgeGridsMatchPlainPath)
 {
     const std::vector<word> texels = coordinate_texture();
     texture = const_cast<word*>(texels.data());
     std::vector<word> fast(kSurfaceWords, 0), plain(kSurfaceWords, 0);
-    buffer = reinterpret_cast<uint8_t*>(fast.data());
     const float values[] = {0.0f, -0.0f, 100.9f, -100.9f, 101.0f, -101.0f, 100.99999f, 250.0f, 2.0f,
                             32767.99f, 32768.0f, 40000.0f, -32768.0f, -40000.0f, 1e30f, -1e30f,
                             65536.5f, 100000.25f, -1e6f, 274877939712.0f, 549755813888.0f,
                             70368744177664.0f, 140737488355328.0f, -140737488355328.0f,
                             INFINITY, -INFINITY, NAN, 77.3f, 10.6f, -0.00001f, 0.5f, -9.0f / 65536};
     constexpr int kValues = static_cast<int>(std::size(values));
-    std::mt19937 rng(20240611);
-    for (int round = 0; round < 300; ++round) {
+    constexpr int kCases = 300;
+    for (const int n : chosen_cases(kCases)) {
+        std::mt19937 rng = case_generator(20240611, n);
         for (int j = 0; j < kGrid; ++j)
             for (int i = 0; i < kGrid; ++i) {
                 const uint32_t r = rng();
@@ -210,12 +246,15 @@ TEST_P(TubeDifferential, EdgeGridsMatchReference)
                 zede[j][i] = (r & 2) ? values[(r >> 16) % kValues]
                                      : static_cast<float>(j * 4 + (r >> 20 & 0x3F) - 32);
             }
-        std::memcpy(reference::alpha, alpha, sizeof alpha);
-        std::memcpy(reference::zede, zede, sizeof zede);
+        on_plain_path([&] {
+            buffer = reinterpret_cast<uint8_t*>(plain.data());
+            refresh();
+        });
+        buffer = reinterpret_cast<uint8_t*>(fast.data());
         refresh();
-        reference::refresh(plain.data(), texels.data());
-        ASSERT_TRUE(same_bits(fast.data(), plain.data(), fast.size() * sizeof(word)))
-            << "round " << round << ": " << first_difference(fast, plain);
+        ASSERT_TRUE(same_frame(picture_name("edge_grids_case_" + std::to_string(n)), whole_surface(plain.data()),
+                               fast.data()))
+            << case_name(n);
     }
 }
 
@@ -254,14 +293,18 @@ void edge_hit(const edge_ray& r, float& hit_y, float& hit_x)
     hit_x = t * r.cx + r.Xd;
 }
 
-TEST_P(TubeDifferential, ArcTangentAtRoundingEdgesAsLibrary)
+TEST_P(TubeDifferential, ArcTangentAtRoundingEdgesMatchesPlainPath)
 {
     for (size_t n = 0; n < std::size(kRoundingEdges); ++n) {
         const edge_ray& r = kRoundingEdges[n];
+        grids want{};
+        on_plain_path([&] {
+            do_precalc(r.Xd, 0, r.dalpha, r.cx, r.cy, 0, 0, 0, 0, 0, 0, 0);
+            std::memcpy(want.alpha, alpha, sizeof alpha);
+        });
         do_precalc(r.Xd, 0, r.dalpha, r.cx, r.cy, 0, 0, 0, 0, 0, 0, 0);
-        reference::do_precalc(r.Xd, 0, r.dalpha, r.cx, r.cy, 0, 0, 0, 0, 0, 0, 0);
-        EXPECT_TRUE(same_bits(alpha, reference::alpha, sizeof alpha))
-            << "ray " << n << ": alpha differs at " << first_grid_difference(alpha, reference::alpha);
+        EXPECT_TRUE(same_bits(alpha, want.alpha, sizeof alpha))
+            << "ray " << n << ": alpha differs at " << first_grid_difference(alpha, want.alpha);
     }
 }
 

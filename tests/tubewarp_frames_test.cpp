@@ -1,8 +1,11 @@
 // Frame regression of the tube flight: checksums of the grids and of the
 // picture (lines 1 to 256) after chosen frames of the camera path, with a
-// synthetic texture and with the project's texture.data. A wrong frame is
-// written out as a PNG.
+// synthetic texture and with the project's texture.data, on every path. A
+// wrong frame is written out as a PNG: on a vector path beside the plain
+// path's frame and their difference, on the plain path alone.
 #include "camera.h"
+#include "every_path.h"
+#include "frame_check.h"
 #include "frame_image.h"
 #include "tube.h"
 #include "texture.h"
@@ -40,36 +43,61 @@ std::vector<word> synthetic_texture()
     return t;
 }
 
-// Only the camera carries from frame to frame: the frames in between need
-// no drawing. Checks each listed frame in increasing order.
-void check_frames(const char* texture_name, const frame_case* rows, size_t n)
-{
-    std::vector<word> surface(size_t{kLine} * kScreenLines);
-    buffer = reinterpret_cast<uint8_t*>(surface.data());
-    camera_state st;
-    int frame = 0;
-    for (size_t k = 0; k < n; ++k) {
-        camera_view v{};
-        while (frame < rows[k].frame) {
-            v = advance_camera(st);
-            ++frame;
-        }
-        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
-        refresh();
-        const uint8_t* picture = buffer + kLineBytes;
-        const uint64_t got = checksum(picture, kPictureBytes);
-        if (got != rows[k].checksum) {
-            const std::string path = artifact_dir() + "/tubewarp_" + texture_name + "_frame_" +
-                                     std::to_string(rows[k].frame) + ".png";
-            const bool written = write_png(path, picture, kLine, kScreenSide, kLineBytes, 2);
+class TubeFrames : public on_every_path {
+protected:
+    void TearDown() override
+    {
+        on_every_path::TearDown();
+        buffer = nullptr;
+        texture = nullptr;
+    }
+
+    // Only the camera carries from frame to frame: the frames in between
+    // need no drawing. Checks each listed frame in increasing order.
+    void check_frames(const char* texture_name, const frame_case* rows, size_t n)
+    {
+        std::vector<word> surface(size_t{kLine} * kScreenLines), plain(size_t{kLine} * kScreenLines);
+        camera_state st;
+        int frame = 0;
+        for (size_t k = 0; k < n; ++k) {
+            camera_view v{};
+            while (frame < rows[k].frame) {
+                v = advance_camera(st);
+                ++frame;
+            }
+            draw(v, surface);
+            const word* picture = surface.data() + kLine;
+            const uint64_t got = checksum(picture, kPictureBytes);
+            if (got == rows[k].checksum)
+                continue;
             char hex[32];
             std::snprintf(hex, sizeof hex, "0x%016" PRIx64, got);
-            ADD_FAILURE() << texture_name << " frame " << rows[k].frame << ": checksum " << hex
-                          << (written ? ", picture in " + path : ", picture not written");
+            const std::string name = std::string("tubewarp_") + cpu_path_name(GetParam()) + "_" + texture_name +
+                                     "_frame_" + std::to_string(rows[k].frame);
+            const frame_pixels obtained{picture, kLine, kScreenSide, 2, pixel_format::rgb565};
+            std::string pictures;
+            if (GetParam() == cpu_path::scalar) {
+                const std::string path = write_obtained(name, obtained);
+                pictures = path.empty() ? "picture not written" : "obtained: " + path;
+            } else {
+                set_cpu_path(cpu_path::scalar);
+                draw(v, plain);
+                set_cpu_path(GetParam());
+                const frame_pixels want{plain.data() + kLine, kLine, kScreenSide, 2, pixel_format::rgb565};
+                pictures = "against the plain path: " + frame_difference(name, want, picture);
+            }
+            ADD_FAILURE() << texture_name << " frame " << rows[k].frame << ": checksum " << hex << "; " << pictures;
         }
     }
-    buffer = nullptr;
-}
+
+private:
+    static void draw(const camera_view& v, std::vector<word>& surface)
+    {
+        buffer = reinterpret_cast<uint8_t*>(surface.data());
+        do_precalc(v.Xd, v.Z, v.dalpha, v.cx, v.cy, v.cz, v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
+        refresh();
+    }
+};
 
 const frame_case kSyntheticFrames[] = {
     {1, 0xd47a7be61eb791ad},
@@ -84,12 +112,11 @@ const frame_case kSyntheticFrames[] = {
     {1000000, 0xf1c253e8f8f8379a},
 };
 
-TEST(TubeFrames, SyntheticTexture)
+TEST_P(TubeFrames, SyntheticTexture)
 {
     std::vector<word> texels = synthetic_texture();
     texture = texels.data();
     check_frames("synthetic", kSyntheticFrames, std::size(kSyntheticFrames));
-    texture = nullptr;
 }
 
 // The grids hold every bit of the ray casting, including roundings that
@@ -103,7 +130,7 @@ const frame_case kGridFrames[] = {
     {80500, 0x4252ff17f19eb840},
 };
 
-TEST(TubeFrames, Grids)
+TEST_P(TubeFrames, Grids)
 {
     camera_state st;
     int frame = 0;
@@ -135,14 +162,16 @@ const frame_case kProjectFrames[] = {
     {1000000, 0x62ab900954be53ba},
 };
 
-TEST(TubeFrames, ProjectTexture)
+TEST_P(TubeFrames, ProjectTexture)
 {
     data_file_error error;
-    texture = load_texture(TUBE_TEXTURE_DATA, error);
-    ASSERT_NE(texture, nullptr) << data_file_message(kTextureRole, error);
+    word* const loaded = load_texture(TUBE_TEXTURE_DATA, error);
+    ASSERT_NE(loaded, nullptr) << data_file_message(kTextureRole, error);
+    texture = loaded;
     check_frames("project", kProjectFrames, std::size(kProjectFrames));
-    std::free(texture);
-    texture = nullptr;
+    std::free(loaded);
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, TubeFrames, ::testing::ValuesIn(kCpuPaths), path_name);
 }  // namespace

@@ -56,7 +56,7 @@ check "a server that cannot start: says so" grep -q 'did not start' "$scratch/ba
 # Two run-demos at once in one tree.
 tree=$scratch/tree
 mkdir -p "$tree/scripts"
-cp "$src/scripts/run-demos" "$src/scripts/virtual-x.sh" "$tree/scripts/"
+cp "$src/scripts/run-demos" "$src"/scripts/*.sh "$tree/scripts/"
 printf '%s\n' '#!/bin/sh' 'exit 0' >"$tree/scripts/install-deps"  # everything is installed
 chmod +x "$tree/scripts/install-deps"
 cat >"$tree/CMakeLists.txt" <<EOF

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,7 +23,8 @@ constexpr int64_t kHuge = int64_t{1} << 40;
 struct Header {
     std::vector<uint8_t> bytes;
 
-    bool has(size_t at, size_t size) const { return at <= bytes.size() && size <= bytes.size() - at; }
+    // In 64 bits: offsets summed from 32-bit fields stay exact.
+    bool has(uint64_t at, uint64_t size) const { return at <= bytes.size() && size <= bytes.size() - at; }
     bool starts(size_t at, const char* text) const
     {
         const size_t size = std::strlen(text);
@@ -97,10 +99,16 @@ bool ico(const Header& h, Size& s, uint32_t type)
     return true;
 }
 
+// The bitmap header's own size tells its kind: 12 bytes for the old OS/2
+// one, with 16-bit sizes; 32-bit ones in every later kind.
 bool bmp(const Header& h, Size& s)
 {
     if (!h.starts(0, "BM") || !h.has(0, 26))
         return false;
+    if (h.le32(14) == 12) {
+        s = {h.le16(18), h.le16(20)};
+        return true;
+    }
     // A negative height is a picture stored from the top down.
     s = {int64_t{static_cast<int32_t>(h.le32(18))}, std::abs(int64_t{static_cast<int32_t>(h.le32(22))})};
     return true;
@@ -149,19 +157,21 @@ bool jpeg(const Header& h, Size& s)
     return false;
 }
 
-// IFF: the BMHD chunk among the FORM's chunks.
+// IFF: the BMHD chunk among the FORM's chunks. A chunk's size may claim up
+// to 4 GB: the step past it is summed in 64 bits, where it cannot wrap round
+// to a step that goes nowhere.
 bool lbm(const Header& h, Size& s)
 {
     if (!h.starts(0, "FORM") || !(h.starts(8, "ILBM") || h.starts(8, "PBM ")))
         return false;
-    for (size_t at = 12; h.has(at, 8);) {
-        const uint32_t size = h.be32(at + 4);
+    for (uint64_t at = 12; h.has(at, 8);) {
         if (h.starts(at, "BMHD")) {
             if (!h.has(at + 8, 4))
                 return false;
             s = {h.be16(at + 8), h.be16(at + 10)};
             return true;
         }
+        const uint64_t size = h.be32(at + 4);
         at += 8 + size + (size & 1);
     }
     return false;
@@ -274,14 +284,20 @@ bool declared_size(const std::string& path, int64_t& width, int64_t& height)
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         return false;
-    Header h;
-    h.bytes.resize(kHeaderBytes);
-    h.bytes.resize(std::fread(h.bytes.data(), 1, h.bytes.size(), f));
+    std::vector<uint8_t> bytes(kHeaderBytes);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     std::fclose(f);
-
-    Size s;
     // SDL_image takes a file named .tga as TGA before it looks at any signature.
-    const bool known = has_extension(path, "tga") ? tga(h, s)
+    return header_declared_size(std::move(bytes), has_extension(path, "tga"), width, height);
+}
+
+bool header_declared_size(std::vector<uint8_t> bytes, bool named_tga, int64_t& width, int64_t& height)
+{
+    if (bytes.size() > kHeaderBytes)
+        bytes.resize(kHeaderBytes);
+    const Header h{std::move(bytes)};
+    Size s;
+    const bool known = named_tga ? tga(h, s)
                      : ico(h, s, 2) || ico(h, s, 1) || bmp(h, s) || gif(h, s) || jpeg(h, s) || lbm(h, s)
                        || pcx(h, s) || png(h, s) || pnm(h, s) || tiff(h, s) || xcf(h, s) || xpm(h, s)
                        || xv(h, s) || webp(h, s);

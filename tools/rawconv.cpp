@@ -1,6 +1,7 @@
 // ringtube-convert: turns pictures into the demos' raw data files and back,
 // and writes the default files.
 #include "default_data.h"
+#include "output_check.h"
 #include "picture_io.h"
 #include "picture_size.h"
 #include "rawformats.h"
@@ -8,9 +9,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,15 +19,16 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
-constexpr const char* kProgram = "ringtube-convert";
 
 constexpr const char* kUsage =
     "Usage: ringtube-convert COMMAND ARGUMENTS...\n"
     "Converts pictures to and from the raw data files of ringspin and tubewarp.\n"
     "\n"
     "Commands:\n"
-    "  to-image IN OUT.raw [--crop]     picture (PNG, JPEG, BMP, ...) to a 320 x 100 image.raw\n"
-    "  to-texture IN OUT.data [--crop]  picture to a 128 x 128 texture.data\n"
+    "  to-image IN OUT.raw [--crop] [--time-limit SECONDS]\n"
+    "                                   picture (PNG, JPEG, BMP, ...) to a 320 x 100 image.raw\n"
+    "  to-texture IN OUT.data [--crop] [--time-limit SECONDS]\n"
+    "                                   picture to a 128 x 128 texture.data\n"
     "  from-image IN.raw OUT.png [--as-shown]\n"
     "                                   image.raw to a 320 x 100 PNG picture, or with\n"
     "                                   --as-shown to 320 x 200, each line twice, as\n"
@@ -49,9 +49,8 @@ constexpr const char* kUsage =
     "significant byte first, texture.data least significant byte first; neither has\n"
     "a header. PNG output widens 5-6-5 colours to the full 0-255 range.\n"
     "\n";
-// Then the limit, and the rest.
+// After the limits: the outputs and the exit status.
 constexpr const char* kUsageEnd =
-    " pixels are refused.\n"
     "\n"
     "Every output is written to a temporary file beside it and renamed into place,\n"
     "so a failed run leaves no partial file. A file it replaces keeps its\n"
@@ -63,7 +62,15 @@ constexpr const char* kUsageEnd =
 
 std::string usage_text()
 {
-    return kUsage + ("Pictures wider or higher than " + std::to_string(kMaxPictureSide)) + kUsageEnd;
+    const auto n = [](int value) { return std::to_string(value); };
+    return kUsage + ("Pictures wider or higher than " + n(kMaxPictureSide)) + " pixels are refused.\n"
+         + "A damaged picture ends the run with a message: its decoder runs in a process\n"
+         + "of its own, which may take " + n(kDecoderSeconds) + " seconds of processor time and "
+         + n(2 * kDecoderSeconds) + " on the clock;\n"
+         + "--time-limit SECONDS (1 to " + n(kMaxDecoderSeconds)
+         + ") gives it SECONDS, and twice as many on the\n"
+         + "clock. Of what the decoder writes, the first " + n(kDecoderMessageLines) + " lines are shown.\n"
+         + kUsageEnd;
 }
 
 // How a raw format's picture is seen on screen, for --crop, and which demo
@@ -81,22 +88,39 @@ constexpr Target kTextureTarget{&kTextureFormat, 128, 128, "tubewarp", "tube tex
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kConverterName, message.c_str());
     return kFailed;
 }
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
-                 kProgram);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kConverterName, message.c_str(),
+                 kConverterName);
     return kUsageError;
 }
 
-int picture_to_raw(const Target& target, const std::string& in, const std::string& out, bool crop)
+// A run's last step: what it printed on standard output must have got there
+// (a full disk, a closed output), or the run fails, saying `lost` and why.
+int output_checked(const std::string& lost)
+{
+    const char* failure = output_failure();
+    return failure == nullptr ? kOk : fail(lost + ": " + failure);
+}
+
+// A whole number of seconds the decoder may take, 1 to kMaxDecoderSeconds.
+bool read_seconds(const std::string& text, int& seconds)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    seconds = std::stoi(text);
+    return seconds >= 1 && seconds <= kMaxDecoderSeconds;
+}
+
+int picture_to_raw(const Target& target, const std::string& in, const std::string& out, bool crop, int seconds)
 {
     Picture picture;
     std::string error;
-    if (!load_picture(in, picture, error))
+    if (!load_picture(in, picture, error, seconds))
         return fail(error);
     if (crop)
         picture = cut(picture, centred_region(picture.width, picture.height, target.shown_width,
@@ -107,7 +131,7 @@ int picture_to_raw(const Target& target, const std::string& in, const std::strin
         return fail(error);
     std::printf("Wrote %s: a %d x %d %s for %s, which reads %s from the directory it runs in\n",
                 out.c_str(), format.width, format.height, target.role, target.demo, format.file_name);
-    return kOk;
+    return output_checked("wrote " + out + ", but cannot say so on standard output");
 }
 
 // ringspin shows image.raw on every second line of its screen: with each line
@@ -140,7 +164,7 @@ int raw_to_png(const RawFormat& format, const std::string& in, const std::string
         return fail(error);
     std::printf("Wrote %s: the %d x %d picture in %s%s\n", out.c_str(), picture.width, picture.height,
                 in.c_str(), as_shown ? ", each line twice, as ringspin shows it" : "");
-    return kOk;
+    return output_checked("wrote " + out + ", but cannot say so on standard output");
 }
 
 // Whether both names lead to one existing file (links included): writing the
@@ -153,14 +177,14 @@ bool same_file(const std::string& in, const std::string& out)
 }
 
 int convert_file(const std::string& command, const std::string& in, const std::string& out, bool crop,
-                 bool as_shown)
+                 bool as_shown, int seconds)
 {
     if (same_file(in, out))
         return fail("'" + in + "' and '" + out + "' are the same file; the output would overwrite the input");
     if (command == "to-image")
-        return picture_to_raw(kImageTarget, in, out, crop);
+        return picture_to_raw(kImageTarget, in, out, crop, seconds);
     if (command == "to-texture")
-        return picture_to_raw(kTextureTarget, in, out, crop);
+        return picture_to_raw(kTextureTarget, in, out, crop, seconds);
     if (command == "from-image")
         return raw_to_png(kImageFormat, in, out, as_shown);
     return raw_to_png(kTextureFormat, in, out, false);
@@ -173,7 +197,8 @@ int write_defaults(const std::string& dir)
         return fail(error);
     std::printf("Wrote the default %s and %s into %s\n", kImageFormat.file_name, kTextureFormat.file_name,
                 dir.c_str());
-    return kOk;
+    return output_checked(std::string("wrote the default ") + kImageFormat.file_name + " and "
+                          + kTextureFormat.file_name + " into " + dir + ", but cannot say so on standard output");
 }
 
 }  // namespace
@@ -183,18 +208,25 @@ int run(int argc, char** argv)
     std::vector<std::string> args;
     bool crop = false;
     bool as_shown = false;
+    bool timed = false;
+    int seconds = kDecoderSeconds;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage_text().c_str(), stdout);
-            errno = 0;
-            if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-                return fail(std::string("cannot write the help text to standard output: ")
-                            + (errno != 0 ? std::strerror(errno) : "write error"));
-            return kOk;
+            return output_checked("cannot write the help text to standard output");
         }
         if (arg == "--crop")
             crop = true;
+        else if (arg == "--time-limit" || arg.rfind("--time-limit=", 0) == 0) {
+            if (arg == "--time-limit" && i + 1 == argc)
+                return usage_error("--time-limit takes a number of seconds");
+            const std::string value = arg == "--time-limit" ? argv[++i] : arg.substr(arg.find('=') + 1);
+            if (!read_seconds(value, seconds))
+                return usage_error("--time-limit takes a whole number of seconds from 1 to "
+                                   + std::to_string(kMaxDecoderSeconds) + ", not '" + value + "'");
+            timed = true;
+        }
         else if (arg == "--as-shown")
             as_shown = true;
         else if (arg.size() > 1 && arg[0] == '-')
@@ -210,13 +242,15 @@ int run(int argc, char** argv)
     const bool converts_a_picture = command == "to-image" || command == "to-texture";
     if (crop && !converts_a_picture)
         return usage_error("--crop goes only with to-image and to-texture");
+    if (timed && !converts_a_picture)
+        return usage_error("--time-limit goes only with to-image and to-texture");
     if (as_shown && command != "from-image")
         return usage_error("--as-shown goes only with from-image");
 
     if (converts_a_picture || command == "from-image" || command == "from-texture") {
         if (operands != 2)
             return usage_error(command + " takes an input and an output file");
-        return convert_file(command, args[1], args[2], crop, as_shown);
+        return convert_file(command, args[1], args[2], crop, as_shown, seconds);
     }
     if (command == "defaults") {
         if (operands != 1)

@@ -5,15 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
-bool output_written(const char* what)
+const char* output_failure()
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     const int error = errno;
     if (flushed && std::ferror(stdout) == 0)
-        return true;
+        return nullptr;
     // An earlier write failed if the flush did not: its errno is gone.
-    std::fprintf(stderr, "Error: cannot write the %s to standard output (%s)\n", what,
-                 flushed || error == 0 ? "write error" : std::strerror(error));
+    return flushed || error == 0 ? "write error" : std::strerror(error);
+}
+
+bool output_written(const char* what)
+{
+    const char* failure = output_failure();
+    if (failure == nullptr)
+        return true;
+    std::fprintf(stderr, "Error: cannot write the %s to standard output (%s)\n", what, failure);
     return false;
 }
