@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         usage(argv[0]);
         return 2;
     }
-    start_video();  // as the demos start it: SIGQUIT ends the run like a key
+    start_video();
+    catch_ending_signals();  // as in the demos: SIGINT, SIGTERM and SIGQUIT end the run like a key
     SDL_WM_SetCaption(argv[0], argv[0]);
     const uint32_t frames = ring ? run_ringspin(w, h) : run_tubewarp(w, h);
     const uint32_t duration = SDL_GetTicks() - start_ticks;

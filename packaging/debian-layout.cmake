@@ -3,7 +3,7 @@
 # /usr/games and their data to /usr/share/games/ringtube (where the programs
 # look when they sit in a directory called games), the manuals and the
 # changelog are compressed, the desktop entries name the programs in
-# /usr/games, and lintian learns why they start the demos through env.
+# /usr/games (and menu-run in /usr/libexec/ringtube), and lintian learns why they start the demos through env.
 # A plain `cmake --install`, and any other package generator, keep bin/ and
 # share/ringtube/.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -17,6 +17,7 @@ endif()
 file(RENAME "${usr}/bin" "${usr}/games")
 file(MAKE_DIRECTORY "${usr}/share/games")
 file(RENAME "${usr}/share/ringtube" "${usr}/share/games/ringtube")
+set(RT_MENU_RUN "/usr/libexec/ringtube/menu-run")
 foreach(demo ringspin tubewarp)
   set(RT_DEMO_PROGRAM "/usr/games/${demo}")
   configure_file("${CMAKE_CURRENT_LIST_DIR}/${demo}.desktop.in"

@@ -6,6 +6,7 @@
 #include "datafile.h"
 #include "trifill.h"
 #include "display_open.h"
+#include "watch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@ void print_try(std::FILE* out, const char* argv0);
 constexpr int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
 // The filler and the copies handle 2- and 4-byte pixels only.
 constexpr bool usable_factor(int factor) { return factor == 2 || factor == 4; }
+
+// SDL 1.2 keeps a surface's pitch in 16 bits: the widest mode, this one's
+// lines at the largest scale in 32-bit pixels, must fit there.
+static_assert(size_t{kBufferWidth} * kMaxScale * 4 <= UINT16_MAX);
 
 // Whether a surface has room for the 320 x 200 interlaced copies, each
 // pixel repeated n x n times.

@@ -102,7 +102,6 @@ int main(int argc, char** argv)
     buffer_region shown = kWholeBuffer;
     while (event_x()) {
         torus::refresh();
-        next_fps();
         if (SDL_LockSurface(screen) == 0) {
             copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale,
                                       torus::drawn_region(), shown);
@@ -111,7 +110,9 @@ int main(int argc, char** argv)
         } else {
             clear_even_lines(buffer, line_bytes, torus::drawn_region());
         }
-        pace(pacer);
+        if (!pace(pacer))
+            break;  // a signal ends the run before this frame's turn
+        next_fps();
         SDL_Flip(screen);
     }
 

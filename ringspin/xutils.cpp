@@ -18,6 +18,7 @@ x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int
     start_video();
     const int n = mode_scale(scale, W, H);
     screen = open_mode(W, H, n, bpp, kModeFlags);
+    catch_ending_signals();
     SDL_WM_SetCaption(Name, Name);
 
     depth = screen->format->BitsPerPixel;

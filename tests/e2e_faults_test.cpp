@@ -25,7 +25,6 @@ const demo kDemos[] = {
     {kTubewarp, "tubewarp", "texture.data", {}},
 };
 
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
 
 // Without a display. Left to choose, SDL would pick a driver that shows
 // nothing (text art on the terminal, an off-screen surface), or one that
@@ -91,6 +90,87 @@ TEST_P(FaultRuntime, SigquitEndsARunOnX)
     }
 }
 
+// A display that stops answering (a stalled ssh -X link, a hung server;
+// here the test's own server, stopped) holds the demo inside Xlib, where a
+// quit request would wait for good: SIGINT and SIGTERM end the run all the
+// same, by the signal itself, once the short grace the program gives its
+// loop is over, the report skipped. So do they while SDL is still waiting
+// for such a display to let it in. The program allows its loop 750 ms;
+// kPromptly leaves room for a loaded machine.
+constexpr auto kPromptly = 2500ms;
+
+TEST_P(FaultRuntime, ASignalEndsARunWhoseDisplayStoppedAnswering)
+{
+    xserver x(24);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = temp_dir();
+    for (const demo& d : kDemos)
+        for (const bool from_start : {false, true})
+            for (const int sig : {SIGINT, SIGTERM}) {
+                SCOPED_TRACE(d.program + (from_start ? ", the display stopped before it started" : "") +
+                             ", signal " + std::to_string(sig));
+                if (from_start)
+                    x.stop();
+                child prog({d.program}, x_env(rt(), x.display()), dir);
+                if (!from_start) {
+                    ASSERT_FALSE(x.wait_window(d.window).empty());
+                    std::this_thread::sleep_for(300ms);
+                    x.stop();
+                }
+                std::this_thread::sleep_for(700ms);  // until it waits for the display
+                ASSERT_TRUE(prog.running());
+                const auto sent = std::chrono::steady_clock::now();
+                prog.signal(sig);
+                const run_result r = prog.wait(10s);
+                const auto took = std::chrono::steady_clock::now() - sent;
+                x.resume();
+                ASSERT_FALSE(r.timed_out) << "the signal did not end the run";
+                EXPECT_EQ(r.status, 128 + sig) << r.err;
+                EXPECT_LT(took, kPromptly);
+            }
+}
+
+// While the display answers, a signal ends the run as a key does: the
+// report, status 0. Also in the wait for a paced frame's turn, sent just
+// after a frame was shown: at one frame a second the wait would outlast the
+// grace if it went on to its turn.
+TEST_P(FaultRuntime, ASignalOnAnAnsweringDisplayEndsARunWithItsReport)
+{
+    xserver x(24);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = temp_dir();
+    const std::string presents = dir + "/presents";
+    for (const demo& d : kDemos)
+        for (const char* fps : {"", "1"})
+            for (const int sig : {SIGINT, SIGTERM}) {
+                SCOPED_TRACE(d.program + " at RINGTUBE_FPS=" + fps + ", signal " + std::to_string(sig));
+                std::filesystem::remove(presents);
+                child prog({d.program}, x_env(rt(), x.display(),
+                                              {{"RINGTUBE_FPS", fps}, {"LD_PRELOAD", kSpy},
+                                               {"SPY_FRAME_TIMES", presents}}),
+                           dir);
+                ASSERT_FALSE(x.wait_window(d.window).empty());
+                if (*fps == '\0') {
+                    std::this_thread::sleep_for(1500ms);
+                } else {
+                    // The spy logs each present as it starts: the frame after it
+                    // waits for its turn, a second on.
+                    const auto until = std::chrono::steady_clock::now() + 10s;
+                    while (read_file(presents).empty() && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(2ms);
+                    std::this_thread::sleep_for(50ms);  // for that present to return
+                }
+                const auto sent = std::chrono::steady_clock::now();
+                prog.signal(sig);
+                const run_result r = prog.wait(10s);
+                const auto took = std::chrono::steady_clock::now() - sent;
+                ASSERT_FALSE(r.timed_out);
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(lines_of(r.out).size(), 11u) << r.out;
+                EXPECT_LT(took, kPromptly);
+            }
+}
+
 // A second ringspin on the display of a first, whose full screen holds the
 // keyboard and pointer: SDL waits for them inside SDL_SetVideoMode, where it
 // used to wait for good, deaf to SIGINT and SIGTERM. It gives up after a
@@ -153,13 +233,17 @@ struct special_case {
 };
 
 // Refused before anything waits on them, with the system's own reason where
-// the file cannot even be opened (taken before the display is closed).
+// the file cannot even be opened (taken before the display is closed). A
+// link that leads nowhere is the user's file all the same: it is reported,
+// with where it leads, and the default data is not used in its place.
 TEST_P(FaultRuntime, DataFilesThatAreNoRegularFilesAreRefusedOnX)
 {
+    const std::string nowhere = std::string("a symbolic link to '") + kMissingTarget + "': No such file or directory";
     const special_case cases[] = {
         {"FIFO", special_file::fifo, "not a regular file"},
         {"directory", special_file::directory, "not a regular file"},
         {"socket", special_file::socket, "No such device or address"},
+        {"dangling symbolic link", special_file::dangling_link, nowhere.c_str()},
     };
     xserver x(24);
     ASSERT_TRUE(x.ok());
@@ -168,7 +252,10 @@ TEST_P(FaultRuntime, DataFilesThatAreNoRegularFilesAreRefusedOnX)
             SCOPED_TRACE(d.program + " with a " + c.what);
             const std::string dir = temp_dir();
             ASSERT_TRUE(make_special_file(dir + "/" + d.data_file, c.kind));
-            const run_result r = run({d.program}, x_env(rt(), x.display()), dir, 15s);
+            // Were the default data used instead, the spy would end the run.
+            const run_result r = run({d.program},
+                                     x_env(rt(), x.display(), {{"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "2"}}),
+                                     dir, 15s);
             EXPECT_FALSE(r.timed_out) << "the program waited on it";
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");

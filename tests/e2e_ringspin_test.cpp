@@ -31,7 +31,6 @@ const std::string kUsage =
     "    url: https://ringtube.example.org/\n"
     "\n";
 const std::string kTry = "Try `./" + kRingspin + " --help' for more options.\n";
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
 
 uint16_t stripes(int x, int y)
 {
@@ -138,11 +137,33 @@ TEST_P(RingspinRuntime, RefusesAnEightBitDisplay)
     const run_result r = run({kRingspin}, x_env(rt(), x.display()), dir);
     EXPECT_EQ(r.status, 1);
     if (std::string(rt().name) == "compat") {
-        // The layer over SDL2 opens no window at all on an 8-bit visual.
+        // The layer over SDL2 opens no window at all on an 8-bit visual,
+        // and says so after the system's two lines.
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, kNoDisplay);
+        EXPECT_EQ(r.err, "Erreur :\n  Impossible de se connecter au Display\n" + kNoModeAtThisDepth);
     } else {
         EXPECT_EQ(r.out, "Error: Not 16 or 32 bpp (depth = 8)\n");
+    }
+}
+
+// On a screen smaller than 320 x 200 the classic library finds no mode for
+// it: the system's two lines, then what SDL said. The layer over SDL2
+// shrinks the full-screen mode onto the screen and runs.
+TEST_P(RingspinRuntime, AScreenSmallerThanItsModeIsNamed)
+{
+    xserver x(24, 300, 180);
+    ASSERT_TRUE(x.ok());
+    const run_result r = run({kRingspin},
+                             x_env(rt(), x.display(), {{"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "2"}}),
+                             scratch_with_picture());
+    if (std::string(rt().name) == "compat") {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines_of(r.out).size(), 11u) << r.out;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Erreur :\n  Impossible de se connecter au Display\n"
+                         "The display has no 320 x 200 mode: No video mode large enough for 320x200\n");
     }
 }
 

@@ -14,6 +14,18 @@ inline const std::string kRingspin = RINGSPIN_BIN;
 inline const std::string kTubewarp = TUBEWARP_BIN;
 inline const std::string kSpy = SDLSPY_LIB;
 
+// What a demo writes on standard error when it finds no display: the
+// system's two lines, then what to do.
+inline const std::string kNoDisplay =
+    "Erreur :\n  Impossible de se connecter au Display\n"
+    "Set DISPLAY to an X display (DISPLAY=:0), or SDL_VIDEODRIVER=dummy on the compatibility runtime for a "
+    "run with no screen (see the manual)\n";
+
+// Why the layer over SDL2 opens no mode on an 8-bit display, at any scale.
+inline const std::string kNoModeAtThisDepth =
+    "SDL opens no video mode on this display, whatever the scale: it has no pixel format for the display's "
+    "depth (an 8-bit display, with a palette, has none); run the display at 16 or 24 bits per pixel\n";
+
 // Skips the test, with the reason, when the system lacks the runtime: one
 // runtime never stands in for the other.
 #define SKIP_WITHOUT_RUNTIME(runtime)                      \

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 namespace {
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
 
 uint16_t picture_word(int x, int y)
 {
@@ -130,7 +129,7 @@ class WatchRuntime : public runtime_test {};
 TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
 {
     const std::string fps_allowed = "give a whole number of frames a second from 1 to 1000\n";
-    const std::string scale_allowed = "give a whole number from 1 to 8, or auto\n";
+    const std::string scale_allowed = "give a whole number from 1 to 16, or auto\n";
     struct Case {
         const char* variable;
         const char* value;
@@ -140,12 +139,12 @@ TEST(WatchVariables, BadValuesStopBeforeTheDisplayOpens)
         {"RINGTUBE_FPS", "-60", false},    {"RINGTUBE_FPS", "59.94", false},
         {"RINGTUBE_FPS", "60fps", false},  {"RINGTUBE_FPS", "auto", false},
         {"RINGTUBE_FPS", " 60", false},    {"RINGTUBE_FPS", "4294967356", false},
-        {"RINGTUBE_SCALE", "0", false},    {"RINGTUBE_SCALE", "9", false},
+        {"RINGTUBE_SCALE", "0", false},    {"RINGTUBE_SCALE", "17", false},
         {"RINGTUBE_SCALE", "2x", false},   {"RINGTUBE_SCALE", "Auto", false},
         {"RINGTUBE_SCALE", "1.5", false},  {"RINGTUBE_SCALE", "-2", false},
         // Allowed values go on to open the display, which is not there.
         {"RINGTUBE_FPS", "1", true},       {"RINGTUBE_FPS", "1000", true},
-        {"RINGTUBE_FPS", "", true},        {"RINGTUBE_SCALE", "8", true},
+        {"RINGTUBE_FPS", "", true},        {"RINGTUBE_SCALE", "16", true},
         {"RINGTUBE_SCALE", "auto", true},  {"RINGTUBE_SCALE", "", true},
     };
     for (const demo& d : kDemos)
@@ -195,7 +194,7 @@ TEST(WatchVariables, BadValuesAreShownEscapedAndShortened)
                              scratch_with_picture());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: RINGTUBE_SCALE='" + std::string(40, '0') +
-                         "...' (4996 bytes) is not allowed: give a whole number from 1 to 8, or auto\n");
+                         "...' (4996 bytes) is not allowed: give a whole number from 1 to 16, or auto\n");
 }
 
 TEST_P(WatchRuntime, PacedScaledFramesAreThePlainFramesWidened)
@@ -282,16 +281,19 @@ TEST_P(WatchRuntime, APacedReportNeverShowsMoreThanTheLimit)
         }
 }
 
+// Up to 16 times, which fills screens up to 8K (7680 x 4320) with tubewarp
+// and up to 5K with ringspin. A screen smaller than the picture itself has
+// no scale that fits: the demo runs at 1, as it would without the variable,
+// and says so.
 TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
 {
     struct Case {
         const char* screen;
         int w, h;
         int ring, tube;  // the scales expected
-    } cases[] = {{"1024x768", 1024, 768, 3, 2},
-                 {"1920x1080", 1920, 1080, 5, 4},
-                 {"300x200", 300, 200, 1, 1},
-                 {"7680x4320", 7680, 4320, 8, 8}};
+    } cases[] = {{"1024x768", 1024, 768, 3, 2},   {"1920x1080", 1920, 1080, 5, 4},
+                 {"3840x2160", 3840, 2160, 10, 8}, {"7680x4320", 7680, 4320, 16, 16},
+                 {"320x200", 320, 200, 1, 1},      {"300x200", 300, 200, 1, 1}};
     for (const demo& d : kDemos) {
         const int bpp = &d == &kRing ? 32 : 16;
         const std::string plain = d.scratch();
@@ -303,6 +305,11 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
             const run_result r = dummy_run(rt(), d, bpp, 1, dir, "1",
                                            {{"RINGTUBE_SCALE", "auto"}, {"SPY_SCREEN", c.screen}});
             ASSERT_EQ(r.status, 0) << r.err;
+            const bool fits = d.w <= c.w && d.h <= c.h;
+            EXPECT_EQ(r.err, fits ? "" : "Note: RINGTUBE_SCALE=auto: no scale fits the " + std::to_string(d.w) +
+                                             " x " + std::to_string(d.h) + " picture on the " +
+                                             std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                             " screen; running at scale 1, as without RINGTUBE_SCALE\n");
             expect_report(r.out, d.program, mode_at(rt(), d, n, c.w, c.h), bpp);
             // The scale the mode was opened at is the one the copies use.
             expect_widened(capture_of(dir, 1), capture_of(plain, 1), n, d.first_line);
@@ -310,11 +317,15 @@ TEST_P(WatchRuntime, AutoScaleIsTheLargestThatFitsTheScreen)
     }
 }
 
-// tubewarp's window, scaled past the screen, would open partly off it: it
-// is refused as ringspin's full screen is when the display has no such
-// mode. A full-screen mode may be larger than the desktop, so ringspin asks.
-TEST_P(WatchRuntime, AWindowLargerThanTheScreenIsRefused)
+// A scale past the screen is refused with a message, rather than shown
+// partly off it or shrunk: tubewarp's window on both runtimes, and
+// ringspin's full screen under the layer over SDL2, which would shrink it
+// onto the desktop by a fraction. The classic library may switch the screen
+// to a larger mode, so it is asked (its dummy driver gives any), and
+// refuses when the display has none (AScaleTheFullScreenCannotHaveIsRefused).
+TEST_P(WatchRuntime, AModeLargerThanTheScreenIsRefused)
 {
+    const bool compat = *rt().library_path != '\0';
     struct Case {
         const demo& d;
         const char* screen;
@@ -332,7 +343,11 @@ TEST_P(WatchRuntime, AWindowLargerThanTheScreenIsRefused)
         {kTube, "511x514", 2,
          "Error: a 512 x 514 window for RINGTUBE_SCALE (scale 2) is larger than the 511 x 514 screen: "
          "try a smaller scale, or auto\n"},
-        {kRing, "1024x768", 4, nullptr},
+        {kRing, "1024x768", 4,
+         compat ? "Error: the display has no 1280 x 800 mode for RINGTUBE_SCALE (scale 4): try a smaller scale, "
+                  "or auto\n"
+                : nullptr},
+        {kRing, "1280x800", 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.d.name) + " at scale " + std::to_string(c.scale) + " on " + c.screen);
@@ -376,7 +391,7 @@ TEST_P(WatchRuntime, AutoScaleOnAnXServerFillsItsScreen)
 TEST_P(WatchRuntime, ScaledTubeFramesOnXDisplaysAreThePlainFrames)
 {
     for (int depth : {16, 24}) {
-        xserver x(depth, 2560, 2160);
+        xserver x(depth, 4096, 4112);  // room for the largest scale, 16
         ASSERT_TRUE(x.ok());
         const auto tube_run = [&](const std::string& dir, const std::string& scale) {
             return run({kTubewarp}, x_env(rt(), x.display(),
@@ -388,7 +403,7 @@ TEST_P(WatchRuntime, ScaledTubeFramesOnXDisplaysAreThePlainFrames)
         const std::string plain = scratch_with_texture();
         const run_result p = tube_run(plain, "");
         ASSERT_EQ(p.status, 0) << p.err;
-        for (int n : {2, 8}) {
+        for (int n : {2, 8, 16}) {
             SCOPED_TRACE("X at " + std::to_string(depth) + " bits, scale " + std::to_string(n));
             const std::string dir = scratch_with_texture();
             const run_result r = tube_run(dir, std::to_string(n));
@@ -445,18 +460,55 @@ TEST_P(WatchRuntime, AScaledPictureReachesTheScreenPixelForPixel)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRuntimes, WatchRuntime, ::testing::Values(0, 1), runtime_name);
 
-TEST(WatchVariables, AScaleTheFullScreenCannotHaveIsNamed)
+// On an X server of 1024 x 768, ringspin at scale 8 would be 2560 x 1600:
+// the classic library finds no such mode, and the layer over SDL2 would
+// shrink one onto the desktop (8-pixel lines became 5 or 6). Both refuse
+// it, in the same words.
+TEST_P(WatchRuntime, AScaleTheFullScreenCannotHaveIsRefused)
 {
-    // The classic library opens no full-screen mode larger than the screen;
-    // the layer over SDL2 opens a window of that size instead.
-    SKIP_WITHOUT_RUNTIME(kRuntimes[0]);
     xserver x(24, 1024, 768);
     ASSERT_TRUE(x.ok());
-    const run_result r = run({kRingspin}, x_env(kRuntimes[0], x.display(), {{"RINGTUBE_SCALE", "8"}}),
+    // Were it opened, the spy would end the run after two frames.
+    const run_result r = run({kRingspin},
+                             x_env(rt(), x.display(),
+                                   {{"RINGTUBE_SCALE", "8"}, {"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "2"}}),
                              scratch_with_picture());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error: the display has no 2560 x 1600 mode for RINGTUBE_SCALE (scale 8): try a smaller scale\n");
+    EXPECT_EQ(r.err, "Error: the display has no 2560 x 1600 mode for RINGTUBE_SCALE (scale 8): try a smaller "
+                     "scale, or auto\n");
 }
+
+// The layer over SDL2 opens no mode at all on an 8-bit display, whatever
+// the size: the message names the display's depth, not the scale, after the
+// system's two lines at scale 1. The classic library opens one there, which
+// ringspin refuses by its depth and tubewarp draws in at 16 bits.
+TEST_P(WatchRuntime, AnEightBitDisplayIsBlamedNotTheScale)
+{
+    const bool compat = *rt().library_path != '\0';
+    xserver x(8, 1024, 768);
+    ASSERT_TRUE(x.ok());
+    for (const demo& d : kDemos)
+        for (const char* scale : {"", "2", "auto"}) {
+            SCOPED_TRACE(std::string(d.name) + " at RINGTUBE_SCALE=" + scale);
+            const run_result r = run({d.program},
+                                     x_env(rt(), x.display(),
+                                           {{"RINGTUBE_SCALE", scale}, {"LD_PRELOAD", kSpy}, {"SPY_QUIT_AFTER", "2"}}),
+                                     d.scratch());
+            if (compat) {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, *scale == '\0' ? "Erreur :\n  Impossible de se connecter au Display\n" + kNoModeAtThisDepth
+                                                : "Error: " + kNoModeAtThisDepth);
+            } else if (&d == &kRing) {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.out, "Error: Not 16 or 32 bpp (depth = 8)\n");
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(lines_of(r.out).size(), 11u) << r.out;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuntimes, WatchRuntime, ::testing::Values(0, 1), runtime_name);

@@ -14,6 +14,7 @@ namespace {
 // The test's clock: sleeping moves it to the deadline, plus a late wake-up.
 int64_t fake_now = 0;
 int64_t oversleep = 0;
+int64_t woken_early = 0;  // a signal's wake-up this long before the deadline
 std::vector<int64_t> deadlines;  // every sleep_until asked
 
 int64_t fake_clock_now()
@@ -25,7 +26,7 @@ void fake_sleep_until(int64_t when)
 {
     deadlines.push_back(when);
     if (when > fake_now)
-        fake_now = when + oversleep;
+        fake_now = when + oversleep - woken_early;
 }
 
 constexpr pacing_clock kFakeClock = {fake_clock_now, fake_sleep_until};
@@ -34,6 +35,7 @@ void reset_clock(int64_t start, int64_t late_wakeup)
 {
     fake_now = start;
     oversleep = late_wakeup;
+    woken_early = 0;
     deadlines.clear();
 }
 
@@ -124,6 +126,34 @@ TEST(FramePacing, AFrameReadyAtItsTurnKeepsTheSchedule)
     pace(pacer, kFakeClock);
     ASSERT_EQ(deadlines.size(), 1u);
     EXPECT_EQ(deadlines[0], 20000000);
+}
+
+// Whether the frame's turn came: a frame whose wait a signal cut short is
+// neither shown nor counted, so every counted frame was shown at its turn
+// at the earliest, which is what bounds a paced report's FPS.
+TEST(FramePacing, AWaitCutShortSaysSo)
+{
+    struct Case {
+        const char* what;
+        int rate;
+        int64_t ready;        // when the frame is ready
+        int64_t woken_early;  // how long before its turn the wait ends
+        bool turn_came;
+    };
+    const Case cases[] = {
+        {"no limit", 0, 0, 0, true},
+        {"woken at the turn", 100, 0, 0, true},
+        {"woken a nanosecond early", 100, 0, 1, false},
+        {"woken half a period early", 100, 0, 5000000, false},
+        {"late, so no wait", 100, 20000000, 5000000, true},
+    };
+    for (const Case& c : cases) {
+        reset_clock(0, 0);
+        frame_pacer pacer = start_pacing(c.rate, kFakeClock);
+        fake_now = c.ready;
+        woken_early = c.woken_early;
+        EXPECT_EQ(pace(pacer, kFakeClock), c.turn_came) << c.what;
+    }
 }
 
 // The README and both manuals say what the pacer does with a late frame

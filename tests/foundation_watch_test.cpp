@@ -25,7 +25,9 @@ TEST(WatchRequest, ValuesOfBothVariables)
         {"1000", true, 1000, false, 0},
         {"auto", false, 0, true, kAutoScale},
         {"0", false, 0, false, 0},
-        {"9", true, 9, false, 0},
+        {"9", true, 9, true, 9},
+        {"16", true, 16, true, 16},
+        {"17", true, 17, false, 0},
         {"1001", false, 0, false, 0},
         {"99999999999999999999", false, 0, false, 0},
         {"-1", false, 0, false, 0},
@@ -64,7 +66,10 @@ TEST(WatchRequest, LargestScaleThatFitsTheScreen)
         {959, 768, 320, 200, 2},    // one pixel short of 3
         {960, 600, 320, 200, 3},    // exactly 3
         {300, 200, 320, 200, 1},    // smaller than the picture
-        {7680, 4320, 320, 200, 8},  // no more than 8
+        {3840, 2160, 320, 200, 10}, // 4K
+        {3840, 2160, 256, 257, 8},
+        {7680, 4320, 256, 257, 16}, // 8K
+        {7680, 4320, 320, 200, 16}, // no more than 16
         {0, 0, 320, 200, 1},        // size unknown
     };
     for (const Case& c : cases)

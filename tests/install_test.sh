@@ -135,27 +135,65 @@ EOF
 # The menu entries start the installed demos whatever the PATH: each one's
 # command, run as a desktop runs it, from an empty directory, with a PATH
 # that does not hold the programs' directory (as root's, or some desktops'
-# PATH lacks /usr/games).
+# PATH lacks /usr/games). No terminal shows what a demo started from the
+# menu prints: its report goes to a file in the user's state directory,
+# which keeps the last ten runs of each demo.
 menu_entries_run() {
-  local prefix=$1 work demo runtime lib line status
+  local prefix=$1 work home state demo runtime log n
   work=$(mktemp -d "$scratch/work-XXXXXX")
+  home=$(mktemp -d "$scratch/home-XXXXXX")
+  state=$(mktemp -d "$scratch/state-XXXXXX")
   while read -r demo runtime; do
-    line=$(grep '^Exec=' "$prefix/share/applications/$demo.desktop")
-    local -a command
-    read -ra command <<<"${line#Exec=}"
-    lib=""
-    [ "$runtime" = compat ] && lib=$compat
-    (cd "$work" && env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH="$lib" \
-      timeout --preserve-status -k 10 -s INT 2 "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null)
-    status=$?
-    same "menu entry $demo starts it without its directory on the PATH: status" \
-      "$status:$(cat "$scratch/err")" "0:"
+    log=$home/.local/state/ringtube/$demo.log
+    menu_run "$prefix" "$demo" "$runtime" "$work" HOME="$home"
+    same "menu entry $demo: status, and nothing where a desktop would not show it" \
+      "$(cat "$scratch/status"):$(cat "$scratch/out" "$scratch/err")" "0:"
+    same "menu entry $demo: one run in $log" "$(grep -c '^== ' "$log" 2>/dev/null)" 1
+    check "menu entry $demo: the run starts with the demo's name and the time" \
+      grep -qE "^== $demo, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\$" "$log"
+    same "menu entry $demo: the eleven report lines kept" "$(sed 1d "$log" | wc -l)" 11
     same "menu entry $demo starts the installed $demo" \
-      "$(sed -n 2p "$scratch/out")" "   Prog   : $prefix/bin/$demo (SDL)"
+      "$(sed -n 3p "$log")" "   Prog   : $prefix/bin/$demo (SDL)"
+
+    # Twelve older runs: the last ten are kept, this one the last of them.
+    for n in $(seq 1 12); do printf '== %s, old run %d\nsome report\n' "$demo" "$n"; done >"$log"
+    menu_run "$prefix" "$demo" "$runtime" "$work" HOME="$home"
+    same "menu entry $demo: ten runs kept" "$(grep -c '^== ' "$log")" 10
+    same "menu entry $demo: the oldest dropped" "$(sed -n 1p "$log")" "== $demo, old run 4"
+    same "menu entry $demo: this run last" "$(tail -n 12 "$log" | sed -n '1s/, .*//p;3p')" \
+      "== $demo
+   Prog   : $prefix/bin/$demo (SDL)"
+
+    # XDG_STATE_HOME names the state directory; without it or HOME, the
+    # report goes where it would from a terminal.
+    menu_run "$prefix" "$demo" "$runtime" "$work" HOME="$home" XDG_STATE_HOME="$state"
+    same "menu entry $demo: the run in \$XDG_STATE_HOME/ringtube/$demo.log" \
+      "$(grep -c '^== ' "$state/ringtube/$demo.log" 2>/dev/null):$(sed -n 3p "$state/ringtube/$demo.log")" \
+      "1:   Prog   : $prefix/bin/$demo (SDL)"
+    menu_run "$prefix" "$demo" "$runtime" "$work"
+    same "menu entry $demo with no HOME: the report on standard output" \
+      "$(cat "$scratch/status"):$(sed -n 2p "$scratch/out")" "0:   Prog   : $prefix/bin/$demo (SDL)"
   done <<'EOF'
 ringspin compat
 tubewarp system
 EOF
+  same "the menu runs leave the current directory empty" "$(ls -A "$work")" ""
+}
+
+# menu_run PREFIX DEMO RUNTIME DIR [VAR=VALUE...]: the command of DEMO's
+# installed menu entry, as a desktop runs it (no shell, a bare environment
+# with the variables given), from DIR, ended by SIGINT after two seconds;
+# its status goes to $scratch/status, what it prints to $scratch/out and
+# $scratch/err.
+menu_run() {
+  local prefix=$1 demo=$2 runtime=$3 dir=$4 line lib=""; shift 4
+  line=$(grep '^Exec=' "$prefix/share/applications/$demo.desktop")
+  local -a command
+  read -ra command <<<"${line#Exec=}"
+  [ "$runtime" = compat ] && lib=$compat
+  (cd "$dir" && env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy LD_LIBRARY_PATH="$lib" "$@" \
+    timeout --preserve-status -k 10 -s INT 2 "${command[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  echo $? >"$scratch/status"
 }
 
 # The first frame that ringspin presents, captured by the spy, with
@@ -230,6 +268,7 @@ share/man/man1/ringtube-bench.1
 share/doc/ringtube/ringtube-bench.schema.json
 share/applications/ringspin.desktop
 share/applications/tubewarp.desktop
+libexec/ringtube/menu-run
 share/icons/hicolor/64x64/apps/ringspin.png
 share/icons/hicolor/64x64/apps/tubewarp.png
 share/doc/ringtube/copyright
@@ -278,6 +317,7 @@ package() {
 ./usr/share/doc/ringtube/ringtube-bench.schema.json
 ./usr/share/applications/ringspin.desktop
 ./usr/share/applications/tubewarp.desktop
+./usr/libexec/ringtube/menu-run
 ./usr/share/icons/hicolor/64x64/apps/ringspin.png
 ./usr/share/icons/hicolor/64x64/apps/tubewarp.png
 ./usr/share/doc/ringtube/copyright
@@ -323,8 +363,9 @@ EOF
   for demo in ringspin tubewarp; do
     report=$(desktop-file-validate "$apps/$demo.desktop" 2>&1)
     same "desktop-file-validate: $demo.desktop" "$?:$report" "0:"
-    check "$demo.desktop starts /usr/games/$demo, whatever the PATH, paced and scaled, with its icon" bash -c \
-      "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto /usr/games/$demo' '$apps/$demo.desktop' &&
+    check "$demo.desktop starts /usr/games/$demo, whatever the PATH, paced, scaled, its report kept, with its icon" \
+      bash -c "grep -qx 'Exec=env RINGTUBE_FPS=60 RINGTUBE_SCALE=auto /usr/libexec/ringtube/menu-run /usr/games/$demo' \
+               '$apps/$demo.desktop' &&
        grep -qx 'Icon=$demo' '$apps/$demo.desktop'"
   done
   check "the manuals are compressed and read" bash -c \

@@ -52,7 +52,7 @@ started() { [ -s "$scratch/$1.calls" ] && sed 's/^/    /' "$scratch/$1.calls" | 
 # Every script that runs (not the pieces that are sourced).
 scripts=$(cd "$tree/scripts" && find . -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort)
 same "the scripts" "$(tr '\n' ' ' <<<"$scripts")" \
-  "bench-web build-web check-fresh-root compare-fps frames-to-png install-deps measure-fps measure-pacing run-demos run-tests screenshots sdl-runtimes serve-web "
+  "bench-web build-web check-fresh-root compare-fps frames-to-png fuzz install-deps measure-fps measure-pacing run-demos run-tests screenshots sdl-runtimes serve-web "
 for script in $scripts; do
   for option in --help -h; do
     name=$script$option
@@ -90,6 +90,8 @@ bad=(
   "sdl-runtimes bogus"
   "check-fresh-root 11"
   "frames-to-png out.png"
+  "fuzz bogus"
+  "fuzz 0"
 )
 i=0
 for line in "${bad[@]}"; do

@@ -66,7 +66,8 @@ int main(int /*argc*/, char** argv)
                    v.vx1, v.vy1, v.vz1, v.vx2, v.vy2, v.vz2);
         lock_x();  // the camera and do_precalc ran while the last frame went out
         tube::refresh();
-        pace(pacer);
+        if (!pace(pacer))
+            break;  // a signal ends the run before this frame's turn
         update_x();
         next_fps();
     }

@@ -23,6 +23,17 @@ constexpr const char* kGamesShareDir = "share/games/ringtube";
 constexpr size_t kFirstLinkSize = 256;
 constexpr size_t kLongestLink = size_t{1} << 16;
 
+// Where the symbolic link at path leads, as it is written; empty when path
+// is no link.
+std::string link_target(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec)))
+        return "";
+    const fs::path target = fs::read_symlink(path, ec);
+    return ec ? "" : target.string();
+}
+
 std::vector<std::string> candidates(const std::string& name, const std::string& exe_path)
 {
     std::vector<std::string> places = {"./" + name};
@@ -55,9 +66,11 @@ data_file_search find_data_file(const std::string& name, const std::string& exe_
 
 data_file_search find_data_file(const std::string& name)
 {
+    // A symbolic link is there even when what it leads to is not: a user's
+    // link in the current directory wins, and its fault is reported.
     return find_data_file(name, own_executable(), [](const std::string& place) {
         std::error_code ec;
-        return fs::exists(place, ec);
+        return fs::exists(fs::symlink_status(place, ec));
     });
 }
 
@@ -106,7 +119,9 @@ std::FILE* open_data_file(const std::string& path, data_file_error& error)
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = {"open", path, std::strerror(errno)};
+        const std::string reason = std::strerror(errno);
+        const std::string target = link_target(path);
+        error = {"open", path, target.empty() ? reason : "a symbolic link to '" + target + "': " + reason};
         return nullptr;
     }
     struct stat st {};

@@ -20,7 +20,8 @@ using path_exists = std::function<bool(const std::string&)>;
 // <executable's directory>/../share/ringtube, or ../share/games/ringtube when
 // that directory is called games (Debian's layout). An empty exe_path gives the
 // current directory only. A place that exists wins, even if it cannot be read:
-// the program then reports that place.
+// the program then reports that place. A symbolic link exists, whether or not
+// what it leads to does.
 data_file_search find_data_file(const std::string& name, const std::string& exe_path,
                                 const path_exists& exists);
 
@@ -51,5 +52,6 @@ std::string locate_data_file(const std::string& name, data_file_error& error);
 
 // Opens a data file for reading, refusing anything but a regular file before
 // it could wait on it: a FIFO, a device or a directory. On failure returns
-// nullptr with error set ("not a regular file", or the system's reason).
+// nullptr with error set ("not a regular file", or the system's reason,
+// after "a symbolic link to '<target>': " when path is a link).
 std::FILE* open_data_file(const std::string& path, data_file_error& error);

@@ -9,16 +9,19 @@
 #include <cstdint>
 #include <string>
 
-// Writes the "cannot connect" lines on standard error and exits with status 1.
+// Writes the "cannot connect" lines on standard error, and a line on what
+// to do without a display, and exits with status 1.
 [[noreturn]] void fail_display();
 
 // Starts SDL's video subsystem on a driver that shows on a display, or fails
-// with the lines above. SIGQUIT then ends the run as a quit request does.
+// as fail_display does. Until the mode is open a signal that ends a program
+// ends it, also while SDL waits for a display that does not answer.
 void start_video();
 
 // The scale of the mode for a W x H frame: asked, or for kAutoScale the
-// largest that fits the screen SDL reports before any mode is set. Call
-// after start_video.
+// largest that fits the screen SDL reports before any mode is set; 1, said
+// on standard error, when not even the frame itself fits. Call after
+// start_video.
 int mode_scale(int asked, int W, int H);
 
 // The video mode for a W x H frame at scale n, with SDL_SetVideoMode's bpp
@@ -27,11 +30,11 @@ int mode_scale(int asked, int W, int H);
 // whole desktop, by a fraction and smoothed, but shows a mode of the
 // desktop's own size pixel for pixel: there a scaled full-screen mode is the
 // desktop's size whenever the picture fits in it, and the picture goes in
-// its centre (centred_picture).
+// its centre (centred_picture); one larger than the desktop is refused.
 // The mode is given up after a bounded wait (another program may hold the
 // display's keyboard and pointer), and a signal that ends a program ends it
-// during the wait. On failure says why on standard error and exits with
-// status 1.
+// during the wait. On failure says why on standard error (the display's
+// depth, when no mode could open at any scale) and exits with status 1.
 SDL_Surface* open_mode(int W, int H, int n, int bpp, Uint32 flags);
 
 // The first byte of a w x h picture centred in the surface s, which is

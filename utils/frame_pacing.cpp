@@ -2,7 +2,6 @@
 // ends late does not delay the turns after it.
 #include "frame_pacing.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -13,13 +12,15 @@ int64_t monotonic_now()
     return int64_t{t.tv_sec} * kNanoseconds + t.tv_nsec;
 }
 
+// A signal ends the wait: the only ones the programs catch while they run
+// are those that end a run, which should not wait a turn (a whole second
+// at RINGTUBE_FPS=1) before its report.
 void monotonic_sleep_until(int64_t when)
 {
     timespec t{};
     t.tv_sec = static_cast<time_t>(when / kNanoseconds);
     t.tv_nsec = static_cast<long>(when % kNanoseconds);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
 }
 }  // namespace
 
@@ -53,12 +54,14 @@ int64_t next_turn(frame_pacer& pacer, int64_t now)
     return now;
 }
 
-void pace(frame_pacer& pacer, const pacing_clock& clock)
+bool pace(frame_pacer& pacer, const pacing_clock& clock)
 {
     if (pacer.rate == 0)
-        return;
+        return true;
     const int64_t now = clock.now();
     const int64_t turn = next_turn(pacer, now);
-    if (turn > now)
-        clock.sleep_until(turn);
+    if (turn <= now)
+        return true;
+    clock.sleep_until(turn);
+    return clock.now() >= turn;
 }

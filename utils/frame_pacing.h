@@ -37,5 +37,9 @@ constexpr int64_t turn_offset(int rate, int64_t k)
 // hurried.
 int64_t next_turn(frame_pacer& pacer, int64_t now);
 
-// Holds the frame about to be shown until its turn. No limit: returns at once.
-void pace(frame_pacer& pacer, const pacing_clock& clock = monotonic_clock());
+// Holds the frame about to be shown until its turn, or until a signal the
+// program catches comes (one that ends the run). True when the turn came
+// (at once with no limit); false when the wait was cut short: that frame is
+// then neither shown nor counted, so that every frame a report counts was
+// shown no earlier than its turn.
+bool pace(frame_pacer& pacer, const pacing_clock& clock = monotonic_clock());

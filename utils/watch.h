@@ -7,7 +7,7 @@
 #include <string>
 
 constexpr int kMaxFrameRate = 1000;  // RINGTUBE_FPS: 1 to this
-constexpr int kMaxScale = 8;         // RINGTUBE_SCALE: 1 to this, or auto
+constexpr int kMaxScale = 16;        // RINGTUBE_SCALE: 1 to this, or auto
 constexpr int kAutoScale = 0;        // scale asked as "auto"
 
 struct watch_request {

@@ -63,6 +63,7 @@ x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int
     start_video();
     const int n = mode_scale(scale, W, H);
     screen = n == 1 ? open_mode(W, H, n, bpp, kModeFlags) : open_scaled_mode(W, H, n, bpp);
+    catch_ending_signals();
     SDL_WM_SetCaption(Name, Name);
     filter_events();
     width = screen->w;

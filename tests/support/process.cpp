@@ -91,6 +91,11 @@ std::string temp_dir()
     return templ;
 }
 
+std::string read_file(const std::string& path)
+{
+    return slurp(path);
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> out;
@@ -228,6 +233,7 @@ xserver::xserver(int depth, int w, int h)
 xserver::~xserver()
 {
     if (server_) {
+        server_->signal(SIGCONT);
         server_->signal(SIGTERM);
         server_->wait(5s);
     }
@@ -250,9 +256,23 @@ std::string xserver::wait_window(const std::string& name, std::chrono::milliseco
     return "";
 }
 
+void xserver::stop()
+{
+    if (server_)
+        server_->signal(SIGSTOP);
+}
+
+void xserver::resume()
+{
+    if (server_)
+        server_->signal(SIGCONT);
+}
+
 bool make_special_file(const std::string& path, special_file kind)
 {
     switch (kind) {
+    case special_file::dangling_link:
+        return symlink(kMissingTarget, path.c_str()) == 0;
     case special_file::fifo:
         return mkfifo(path.c_str(), 0644) == 0;
     case special_file::directory:

@@ -55,6 +55,10 @@ public:
     run_result client(const std::vector<std::string>& argv);
     // Waits for a window whose name matches, returns its id ("" on time-out).
     std::string wait_window(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Stops the server (SIGSTOP), as a hung server or a stalled link does:
+    // its clients' requests go unanswered until resume.
+    void stop();
+    void resume();
 
 private:
     std::unique_ptr<child> server_;
@@ -74,10 +78,15 @@ extern const sdl_runtime kRuntimes[2];
 // A fresh empty directory under the system's temporary directory.
 std::string temp_dir();
 
+// The whole of a file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 // Splits text into lines (without their newlines).
 std::vector<std::string> lines_of(const std::string& text);
 
 // Files that are no regular files, for data files a program must refuse
-// without waiting on them. The socket is bound and left without a listener.
-enum class special_file { fifo, socket, directory };
+// without waiting on them. The socket is bound and left without a listener;
+// the dangling link leads to kMissingTarget, which is not there.
+enum class special_file { fifo, socket, directory, dangling_link };
 bool make_special_file(const std::string& path, special_file kind);
+inline const char* const kMissingTarget = "moved-away.data";

@@ -18,6 +18,12 @@ const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 const kRuns = 50;
 const kWarmUpRuns = 5;
 const kMostGrowthMB = 10;
+// Over the 1200 clicks of checkSwitching: 866 programs made and let go leave
+// the renderer 5 to 12 MB larger (its allocator keeps some of their pages,
+// the more the busier the machine); one held run per click grew it by 67 MB.
+// The count of held programs is the exact check; this bound catches a leak
+// the count cannot see.
+const kMostSwitchingGrowthMB = 30;
 
 // The renderers' resident memory in MB, after a full garbage collection.
 async function rendererMB(browser) {
@@ -125,7 +131,8 @@ async function checkSwitching(browser, base) {
   const held = await browser.evaluate('window.programs.refs.filter((r) => r.deref()).length');
   assert.strictEqual(held, 0, 'an ended run still holds its program');
   const growth = after.rss - before.rss;
-  assert.ok(growth <= kMostGrowthMB, `the renderer grew by ${growth.toFixed(1)} MB over ${3 * kClicks} clicks`);
+  assert.ok(growth <= kMostSwitchingGrowthMB,
+            `the renderer grew by ${growth.toFixed(1)} MB over ${3 * kClicks} clicks`);
   console.log(`ok - ${3 * kClicks} clicks grow the renderer by ${growth.toFixed(1)} MB`);
 }
 
