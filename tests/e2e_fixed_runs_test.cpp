@@ -10,8 +10,6 @@
 #include <fstream>
 
 namespace {
-const std::string kNoDisplay = "Erreur :\n  Impossible de se connecter au Display\n";
-
 uint16_t picture_word(int x, int y)
 {
     return static_cast<uint16_t>(x * 29 + y * 977 + (x * y) % 113);
