@@ -34,18 +34,21 @@ bool choose_path(const char* name)
 // The 32-bit frame as the driver makes it: drawn, then its lines cleared.
 std::vector<uint8_t> torus_frame(size_t{kBufferWidth} * kBufferHeight * 4);
 
+torus::engine ringspin_engine;
+point3d ringspin_points[kVertices];
+
 void set_up_ringspin()
 {
-    buffer = torus_frame.data();
-    depth = 32;
-    trifill = trifill32;
     torus::init_3d();
+    torus::start_engine(ringspin_engine);
 }
 
 void draw_ringspin()
 {
-    torus::refresh();
-    clear_even_lines(buffer, size_t{kBufferWidth} * 4, torus::drawn_region());
+    const canvas c = torus_canvas(torus_frame.data(), 4);
+    const buffer_region drawn =
+        torus::draw_frame(ringspin_engine, c, torus::kernels_for(current_cpu_path()), ringspin_points);
+    clear_even_lines(c.pixels, c.pitch, drawn);
 }
 
 std::vector<uint8_t> tube_surface(size_t{tube::kScreenSide} * tube::kScreenLines * 2);

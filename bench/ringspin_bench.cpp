@@ -1,7 +1,7 @@
 // Speed of the torus engine per frame at 16 and 32 bits: the whole frame as
-// the driver runs it (refresh, then the even-line copy into a surface-sized
-// block that clears each line for the next frame), each stage, the memory
-// floor, and the straightforward engine over the same frames (clear, refresh,
+// the driver runs it (refresh's work, then the even-line copy into a
+// surface-sized block that clears each line for the next frame), each stage,
+// the memory floor, and the plain path over the same frames (clear, draw,
 // copy). A summary of the ratios is printed at the end.
 #include "3d.h"
 #include "cpu_batches.h"
@@ -9,9 +9,6 @@
 #include "driver.h"
 #include "run_failed.h"
 #include "torus.h"
-#include "torus_reference.h"
-#include "trifill.h"
-#include "xutils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +27,7 @@ constexpr int kFrameCycle = 1000;  // both engines run frames 1 to 1000 over and
 constexpr size_t kSurfacePitch = 1280 + 64;  // a surface line with some slack, as SDL may give
 
 alignas(64) uint32_t frame[kPixels];
-alignas(64) uint32_t reference_frame[kPixels];  // the plain engine's own, when both run in turn
+alignas(64) uint32_t reference_frame[kPixels];  // the plain path's own, when both run in turn
 alignas(64) uint8_t surface[kSurfacePitch * kBufferHeight];
 // What the floor writes when it runs between frames: memory of its own. The
 // frame streams its lines out of the cache into the surface, and a floor
@@ -43,7 +40,27 @@ size_t line_bytes(int bytes) { return size_t(kBufferWidth) * bytes; }
 
 uint8_t* frame_bytes() { return reinterpret_cast<uint8_t*>(frame); }
 
-// The plain engine's copy, for its frame.
+// The engine on the current path and on the plain one, each with its turned
+// vertices; the canvas of the frame being timed.
+engine fast;
+engine plain;
+point3d fast_points[kVertices];
+point3d plain_points[kVertices];
+canvas fast_canvas;
+buffer_region drawn = kWholeBuffer;  // what the last fast frame reported
+
+void draw_fast()
+{
+    drawn = draw_frame(fast, fast_canvas, kernels_for(current_cpu_path()), fast_points);
+}
+
+void draw_plain(int bytes)
+{
+    draw_frame(plain, torus_canvas(reinterpret_cast<uint8_t*>(reference_frame), bytes),
+               kernels_for(cpu_path::scalar), plain_points);
+}
+
+// The plain path's copy, for its frame.
 void copy_even_lines(const uint32_t* from, int bytes)
 {
     for (int y = 0; y < kBufferHeight; y += 2)
@@ -56,24 +73,25 @@ buffer_region shown = kWholeBuffer;  // where the surface's even lines may not b
 // The frame's even lines onto the surface, as the demo's loop puts them.
 void copy_to_surface(int bytes)
 {
-    copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn_region(), shown);
-    shown = drawn_region();
+    copy_and_clear_even_lines(surface, kSurfacePitch, frame_bytes(), line_bytes(bytes), 1, drawn, shown);
+    shown = drawn;
 }
 
 void start_fast(int bytes)
 {
     shown = kWholeBuffer;  // the surface holds what another benchmark left
-    buffer = reinterpret_cast<uint8_t*>(frame);
-    trifill = bytes == 2 ? trifill16 : trifill32;
+    fast_canvas = torus_canvas(frame_bytes(), bytes);
     init_3d();
-    reset_angles();
+    start_engine(fast);
 }
 
 void start_reference()
 {
-    reference::init_3d();
-    reference::reset_angles();
+    init_3d();
+    start_engine(plain);
 }
+
+void reset_angles() { fast.angles = {0, 0, 0}; }
 
 void BM_Frame(benchmark::State& state)
 {
@@ -83,7 +101,7 @@ void BM_Frame(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
-        refresh();
+        draw_fast();
         copy_to_surface(bytes);
         benchmark::ClobberMemory();
     }
@@ -97,10 +115,10 @@ void BM_ReferenceFrame(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
-            reference::reset_angles();
-        std::memset(frame, 0, size_t(kPixels) * bytes);
-        reference::refresh(reinterpret_cast<uint8_t*>(frame), bytes);
-        copy_even_lines(frame, bytes);
+            plain.angles = {0, 0, 0};
+        std::memset(reference_frame, 0, size_t(kPixels) * bytes);
+        draw_plain(bytes);
+        copy_even_lines(reference_frame, bytes);
         benchmark::ClobberMemory();
     }
 }
@@ -114,6 +132,19 @@ void set_stage_time(benchmark::State& state, clock_type::time_point start)
 {
     state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - start).count());
 }
+// The stages on the current path, each given what the stages before it
+// filled this frame.
+const torus_kernels& kernels() { return kernels_for(current_cpu_path()); }
+void turn_stage() { kernels().turn(fast.mesh, fast.angles, fast_points, fast.turned); }
+void shade_stage() { kernels().shade(fast.mesh, fast_points, fast.turned, fast.shaded); }
+void order_stage() { order_faces(kernels().sort, fast.sort, fast.mesh, fast.turned, fast.order); }
+void list_stage() { kernels().list(fast.mesh, fast.turned, fast.shaded, fast.order, fast.list); }
+void fill_stage()
+{
+    kernels().fill.inside[depth_slot(fast_canvas)](fast_canvas, fast.list.faces, fast.list.count, fast.spans);
+}
+void next_angles() { fast.angles = advanced(fast.angles); }
+
 void BM_StageTurning(benchmark::State& state)
 {
     start_fast(int(state.range(0)));
@@ -122,10 +153,10 @@ void BM_StageTurning(benchmark::State& state)
         if (n++ % kFrameCycle == 0)
             reset_angles();
         const auto start = clock_type::now();
-        turn_vertices();
+        turn_stage();
         benchmark::ClobberMemory();
         set_stage_time(state, start);
-        advance_angles();
+        next_angles();
     }
 }
 
@@ -136,15 +167,17 @@ void BM_StageSorting(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
-        turn_vertices();
+        turn_stage();
         const auto start = clock_type::now();
-        order_faces();
+        order_stage();
         benchmark::ClobberMemory();
         set_stage_time(state, start);
-        advance_angles();
+        next_angles();
     }
 }
 
+// Shading, the fill list and the filling: what the frame does after the
+// order.
 void BM_StageFilling(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
@@ -153,14 +186,16 @@ void BM_StageFilling(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
-        turn_vertices();
-        order_faces();
+        turn_stage();
+        order_stage();
         clear_even_lines(frame_bytes(), line_bytes(bytes));
         const auto start = clock_type::now();
-        draw_faces();
+        shade_stage();
+        list_stage();
+        fill_stage();
         benchmark::ClobberMemory();
         set_stage_time(state, start);
-        advance_angles();
+        next_angles();
     }
 }
 
@@ -173,7 +208,7 @@ void BM_StageClearAndCopy(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0)
             reset_angles();
-        refresh();
+        draw_fast();
         const auto start = clock_type::now();
         copy_to_surface(bytes);
         benchmark::ClobberMemory();
@@ -207,15 +242,15 @@ void BM_FrameVersusReference(benchmark::State& state)
     for (auto _ : state) {
         if (n++ % kFrameCycle == 0) {
             reset_angles();
-            reference::reset_angles();
+            plain.angles = {0, 0, 0};
         }
         const auto t0 = clock_type::now();
         std::memset(reference_frame, 0, size_t(kPixels) * bytes);
-        reference::refresh(reinterpret_cast<uint8_t*>(reference_frame), bytes);
+        draw_plain(bytes);
         copy_even_lines(reference_frame, bytes);
         benchmark::ClobberMemory();
         const auto t1 = clock_type::now();
-        refresh();
+        draw_fast();
         copy_to_surface(bytes);
         benchmark::ClobberMemory();
         const auto t2 = clock_type::now();
@@ -250,7 +285,7 @@ void frame_versus_floor_batches(benchmark::State& state)
         time_batches(
             best, kFrameCycle,
             [&] {
-                refresh();
+                draw_fast();
                 copy_to_surface(bytes);
                 benchmark::ClobberMemory();
             },

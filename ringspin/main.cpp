@@ -101,14 +101,13 @@ int main(int argc, char** argv)
     // alone. Before the first they may hold anything.
     buffer_region shown = kWholeBuffer;
     while (event_x()) {
-        torus::refresh();
+        const buffer_region drawn = torus::refresh();
         if (SDL_LockSurface(screen) == 0) {
-            copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale,
-                                      torus::drawn_region(), shown);
-            shown = torus::drawn_region();
+            copy_and_clear_even_lines(picture_pixels(scale), pitch, buffer, line_bytes, scale, drawn, shown);
+            shown = drawn;
             SDL_UnlockSurface(screen);
         } else {
-            clear_even_lines(buffer, line_bytes, torus::drawn_region());
+            clear_even_lines(buffer, line_bytes, drawn);
         }
         if (!pace(pacer))
             break;  // a signal ends the run before this frame's turn

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "trifill.h"
-#include "xutils.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +57,6 @@ struct span_masks {
 };
 template <int kSize, int kBytes>
 inline constexpr span_masks<kSize, kBytes> kSpanMasks{};
-
-// The passes for triangles inside the buffer, each for its width and depth;
-// every triangle of list[0..count) must pass the filler's inside test.
-void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel);
-void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel);
 
 // The red and green fields of a 5-6-5 pixel.
 constexpr uint32_t kRed565 = 0xF800;
@@ -113,15 +107,15 @@ static_assert(kBufferWidth * kBufferHeight <= 0x10000, "a pixel's place fits the
 // kSpanCapacity are, and kBatchMost places more hold all it writes, its
 // lanes' rows stored whole, each lane's past its end overwritten by the
 // next lane's.
+// The records live in a span_records (trifill.h), which has room for the
+// widest L.
 template <class L>
 struct records {
     static constexpr int kLineRows = (kMaxLines + L::lanes - 1) / L::lanes * L::lanes;
     static constexpr int kBatchMost = L::lanes * kLineRows;  // the most a batch writes
-    static constexpr int kSpanCapacity = 4096;               // a frame's spans, for the rings
-    alignas(64) static inline int32_t line_words[kLineRows * L::lanes];
-    alignas(64) static inline uint32_t lane_colour[L::lanes];  // each lane's colour word
-    alignas(64) static inline uint32_t span_word[kSpanCapacity + kBatchMost];
-    alignas(64) static inline uint32_t span_colour[kSpanCapacity + kBatchMost];
+    static constexpr int kSpanCapacity = span_records::kSpanCapacity;
+    static_assert(L::lanes <= span_records::kMostLanes && kLineRows <= span_records::kLineRows,
+                  "span_records has room for L's records");
 };
 
 // Where a window of kWindowBytes starts so that each of its vectors lies in
@@ -237,9 +231,9 @@ inline typename L::ints times_line_pixels(typename L::ints v)
 // buffer, as the walker draws them, after the total recorded before;
 // returns the new total.
 template <class L, typename Pixel>
-__attribute__((always_inline)) inline int record_spans(const flat_triangle* list, int m, int total)
+__attribute__((always_inline)) inline int record_spans(const flat_triangle* list, int m, int total,
+                                                       span_records& rec)
 {
-    using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
     static_assert(kSize == 2 || kSize == 4, "16- or 32-bit pixels");
     typename L::ints words[kTriangleWords];
@@ -247,7 +241,7 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
     auto x1 = words[0], y1 = words[1], x2 = words[2], y2 = words[3], x3 = words[4], y3 = words[5];
 
     // The colour's bytes are the low three of its word: colour_words masks them.
-    L::store_aligned(rec::lane_colour, colour_words<L, Pixel>(words[6]));
+    L::store_aligned(rec.lane_colour, colour_words<L, Pixel>(words[6]));
 
     exchange_if_below<L>(x1, y1, x2, y2);
     exchange_if_below<L>(x1, y1, x3, y3);
@@ -309,7 +303,7 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
             L::add(L::template shift_left<kPixelsShift<L, Pixel>>(from), to));
         const auto code = L::select(L::greater(to, L::iset1(kPixels - 1)), L::add(to, L::iset1(int32_t{kLongSpan})),
                                     mask_at);
-        L::store_aligned(rec::line_words + k * L::lanes, L::bits_or(L::template shift_left<16>(L::add(line_at, start)), code));
+        L::store_aligned(rec.line_words + k * L::lanes, L::bits_or(L::template shift_left<16>(L::add(line_at, start)), code));
         line_at = L::add(line_at, L::iset1(2 * kBufferWidth));
         xx1 = L::add(xx1, step1);
         // The upper half's edge steps to its last line; on the line after,
@@ -324,13 +318,13 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
     // overwritten by the next triangle's, or past the batch's last span.
     const int blocks = (most + L::lanes - 1) / L::lanes;
     for (int b = 0; b < blocks; ++b)
-        transpose_block<L>(rec::line_words + b * L::lanes * L::lanes);
+        transpose_block<L>(rec.line_words + b * L::lanes * L::lanes);
     for (int t = 0; t < m; ++t) {
-        const auto colour = L::iset1(static_cast<int32_t>(rec::lane_colour[t]));
+        const auto colour = L::iset1(static_cast<int32_t>(rec.lane_colour[t]));
         for (int b = 0; b < blocks; ++b) {
             const int at = total + b * L::lanes;
-            L::store(rec::span_word + at, L::load_aligned(rec::line_words + (b * L::lanes + t) * L::lanes));
-            L::store(rec::span_colour + at, colour);
+            L::store(rec.span_word + at, L::load_aligned(rec.line_words + (b * L::lanes + t) * L::lanes));
+            L::store(rec.span_colour + at, colour);
         }
         total += count[t];
     }
@@ -341,18 +335,16 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
 // blend of the window, a longer one whole vectors from the window's start,
 // the last one ending at the span's end.
 template <class L, typename Pixel>
-inline void draw_spans(int total)
+inline void draw_spans(uint8_t* pixels, int total, const span_records& rec)
 {
-    using rec = records<L>;
     constexpr int kSize = int(sizeof(Pixel));
     constexpr int kBytes = kWindowBytes<L, Pixel>;
     const uint8_t* const masks = &kSpanMasks<kSize, kBytes>.bytes[0][0][0];
-    uint8_t* const pixels = buffer;  // read once: the stores could alias it
     for (int n = 0; n < total; ++n) {
-        const uint32_t word = rec::span_word[n];
+        const uint32_t word = rec.span_word[n];
         uint8_t* const window = pixels + (word >> 16) * kSize;
         const uint32_t code = word & 0xFFFF;
-        const auto colour = L::iset1(static_cast<int32_t>(rec::span_colour[n]));
+        const auto colour = L::iset1(static_cast<int32_t>(rec.span_colour[n]));
         if (code & kLongSpan) {
             uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::bytes;
             for (uint8_t* p = window; p < last; p += L::bytes)
@@ -367,30 +359,23 @@ inline void draw_spans(int total)
     }
 }
 
-// list[0..count), all inside the buffer, L::lanes triangles at a time, the
-// spans drawn once the records are full and at the end.
+// list[0..count), all inside the canvas c, L::lanes triangles at a time, the
+// spans drawn once the records are full and at the end. Each width's file
+// builds it for its instructions (trifill.h declares it).
 template <class L, typename Pixel>
-inline void fill_inside(const flat_triangle* list, int count)
+void fill_inside(const canvas& c, const flat_triangle* list, int count, span_records& spans)
 {
-    using rec = records<L>;
+    uint8_t* const pixels = c.pixels;
     int total = 0;
     for (int n = 0; n < count; n += L::lanes) {
-        if (total > rec::kSpanCapacity) {
-            draw_spans<L, Pixel>(total);
+        if (total > records<L>::kSpanCapacity) {
+            draw_spans<L, Pixel>(pixels, total, spans);
             total = 0;
         }
         const int m = count - n < L::lanes ? count - n : L::lanes;
-        total = record_spans<L, Pixel>(list + n, m, total);
+        total = record_spans<L, Pixel>(list + n, m, total, spans);
     }
-    draw_spans<L, Pixel>(total);
+    draw_spans<L, Pixel>(pixels, total, spans);
 }
 
-template <class L>
-inline void fill_inside_at_depth(const flat_triangle* list, int count, int bytes_per_pixel)
-{
-    if (bytes_per_pixel == 2)
-        fill_inside<L, uint16_t>(list, count);
-    else
-        fill_inside<L, uint32_t>(list, count);
-}
 }  // namespace span_batch

@@ -4,7 +4,6 @@
 #if defined(__x86_64__)  // Built for x86-64 only.
 #include "trifill.h"
 #include "vector_avx2.h"
-#include "xutils.h"
 
 // Everything below may use AVX2; the headers above keep their own target.
 #pragma GCC push_options
@@ -12,10 +11,8 @@
 
 #include "span_batch.h"
 
-void fill_inside_avx2(const flat_triangle* list, int count, int bytes_per_pixel)
-{
-    span_batch::fill_inside_at_depth<avx2_ops>(list, count, bytes_per_pixel);
-}
+template void span_batch::fill_inside<avx2_ops, uint16_t>(const canvas&, const flat_triangle*, int, span_records&);
+template void span_batch::fill_inside<avx2_ops, uint32_t>(const canvas&, const flat_triangle*, int, span_records&);
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -5,8 +5,6 @@
 #include "span_batch.h"
 #include "vector_sse2.h"
 
-void fill_inside_sse2(const flat_triangle* list, int count, int bytes_per_pixel)
-{
-    span_batch::fill_inside_at_depth<sse2_ops>(list, count, bytes_per_pixel);
-}
+template void span_batch::fill_inside<sse2_ops, uint16_t>(const canvas&, const flat_triangle*, int, span_records&);
+template void span_batch::fill_inside<sse2_ops, uint32_t>(const canvas&, const flat_triangle*, int, span_records&);
 #endif  // __SSE2__

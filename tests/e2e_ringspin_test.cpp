@@ -60,14 +60,13 @@ std::vector<uint8_t> engine_frame(int bytes_per_pixel, int frames)
         built = true;
     }
     std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * bytes_per_pixel);
-    buffer = frame.data();
-    trifill = bytes_per_pixel == 2 ? trifill16 : trifill32;
-    reset_angles();
+    static engine e;
+    static point3d points[kVertices];
+    start_engine(e);
     for (int i = 0; i < frames; ++i) {
         std::fill(frame.begin(), frame.end(), 0);
-        refresh();
+        draw_frame(e, torus_canvas(frame.data(), bytes_per_pixel), kernels_for(current_cpu_path()), points);
     }
-    buffer = nullptr;
     return frame;
 }
 

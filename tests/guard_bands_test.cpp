@@ -121,15 +121,15 @@ TEST_P(EnginePaths, TubeExtremeGridsStayInTheSurface)
 // The torus frame as the driver has it drawn, at 16 and 32 bits.
 TEST_P(EnginePaths, TorusFramesStayInTheirBuffer)
 {
+    static torus::engine e;
+    static point3d points[kVertices];
     for (const int bytes : {2, 4}) {
         guarded_block<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * bytes);
         std::memset(frame.data(), 0, frame.size());
-        buffer = frame.data();
-        trifill = bytes == 2 ? trifill16 : trifill32;
         torus::init_3d();
-        torus::reset_angles();
+        torus::start_engine(e);
         for (int n = 1; n <= kTorusFrames; ++n) {
-            torus::refresh();
+            torus::draw_frame(e, torus_canvas(frame.data(), bytes), torus::kernels_for(GetParam()), points);
             ASSERT_EQ(frame.damage(), "") << bytes * 8 << " bits, frame " << n;
         }
     }
@@ -143,23 +143,22 @@ TEST_P(EnginePaths, TorusFramesPaintOnlyTheirDrawnRegion)
 {
     constexpr uint8_t kUnpainted = 0xA5;
     constexpr int kFrames = 1000;
+    static torus::engine e;
+    static point3d points[kVertices];
+    const torus::torus_kernels& kernels = torus::kernels_for(GetParam());
     for (const int bytes : {2, 4}) {
         const size_t line_bytes = size_t{kBufferWidth} * bytes;
         std::vector<uint8_t> zeroed(line_bytes * kBufferHeight);
         std::vector<uint8_t> marked(zeroed.size());
-        trifill = bytes == 2 ? trifill16 : trifill32;
         torus::init_3d();
-        torus::reset_angles();
+        torus::start_engine(e);
         for (int n = 1; n <= kFrames; ++n) {
-            const torus::turn_angles angles = torus::current_angles();
+            const torus::turn_angles angles = e.angles;
             std::memset(zeroed.data(), 0, zeroed.size());
-            buffer = zeroed.data();
-            torus::refresh();
-            torus::set_angles(angles.ax, angles.ay, angles.az);
+            torus::draw_frame(e, torus_canvas(zeroed.data(), bytes), kernels, points);
+            e.angles = angles;
             std::memset(marked.data(), kUnpainted, marked.size());
-            buffer = marked.data();
-            torus::refresh();
-            const buffer_region r = torus::drawn_region();
+            const buffer_region r = torus::draw_frame(e, torus_canvas(marked.data(), bytes), kernels, points);
             for (int y = 0; y < kBufferHeight; ++y) {
                 for (int x = 0; x < kBufferWidth; ++x) {
                     if (y >= r.y0 && y < r.y1 && x >= r.x0 && x < r.x1)
@@ -201,7 +200,9 @@ TEST(FaceOrderGuards, ListsOfEveryLengthStayInPlace)
             keys.data()[n] = pairs && n % 2 == 1 ? keys.data()[n - 1] : static_cast<float>(rng() % 50) - 25;
             faces.data()[n] = static_cast<uint16_t>(n);
         }
-        exchange_sort(keys.data(), faces.data(), count);
+        static sort_state state;
+        exchange_sort(torus::kernels_for(current_cpu_path()).sort, state, keys.data(), faces.data(), count,
+                      keys.data(), faces.data());
         ASSERT_EQ(keys.damage(), "") << "keys, " << count << " entries";
         ASSERT_EQ(faces.damage(), "") << "faces, " << count << " entries";
     }

@@ -7,7 +7,7 @@ rt_unit_test(ringspin_trifill_test ringspin_trifill_test.cpp)
 target_link_libraries(ringspin_trifill_test PRIVATE torus_engine test_support)
 
 rt_unit_test(ringspin_refresh_test ringspin_refresh_test.cpp)
-target_link_libraries(ringspin_refresh_test PRIVATE torus_engine)
+target_link_libraries(ringspin_refresh_test PRIVATE torus_engine test_support)
 
 rt_unit_test(ringspin_frames_test ringspin_frames_test.cpp)
 target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
@@ -15,11 +15,10 @@ target_link_libraries(ringspin_frames_test PRIVATE torus_engine test_support)
 rt_unit_test(ringspin_zsort_test ringspin_zsort_test.cpp)
 target_link_libraries(ringspin_zsort_test PRIVATE torus_engine test_support)
 
-# Fast engine against the reference over four ranges of frames up to 25700,
-# on every engine path; the sanitizer build checks the first 2000 frames and
-# a few late ones (the reference alone is some 20 times slower there).
+# Every engine path against the plain one over ranges of frames up to 77622;
+# the sanitizer build checks the first 2000 frames and a few late ones.
 rt_unit_test(ringspin_differential_test ringspin_differential_test.cpp)
-target_link_libraries(ringspin_differential_test PRIVATE torus_engine torus_reference)
+target_link_libraries(ringspin_differential_test PRIVATE torus_engine test_support)
 if(RT_SANITIZE)
   target_compile_definitions(ringspin_differential_test PRIVATE RINGSPIN_DIFFERENTIAL_SHORT=1)
 endif()

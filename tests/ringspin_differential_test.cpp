@@ -1,16 +1,18 @@
-// The fast torus engine against the straightforward one, frame after frame,
-// on every engine path the CPU has: every pixel of the 320 x 200 buffer and
-// the sorted face list must be the same, bit for bit.
+// Every engine path against the plain one, frame after frame: every pixel
+// of the 320 x 200 canvas and the sorted face list must be the same, bit for
+// bit; and the plain path's face order against the literal exchange sort of
+// the same keys. (The frames test holds the plain path to the recorded
+// checksums.)
 //
 // A frame is a function of the three angles alone, which grow by fixed steps
 // (until whole turns are taken off past 2048 radians), so the frames are drawn
-// in ranges, the angles stepped through the frames between them by both
-// engines (a wrong step would show in the next frame drawn). The early frames
-// have small angles, made of few steps, and the most symmetric poses: frame 1
-// has 563 equal depth keys (the sort's ties), no other frame up to 20000 more
-// than 340 (each has 336, each vertex keying two faces); they hold the
-// recorded frames 1, 2, 3 and 100. The long stretch from frame 9900 holds the
-// last recorded frame, 10000, and frame 12800, where y crosses 512 and z 1024,
+// in ranges, the angles stepped through the frames between them (a wrong step
+// would show in the next frame drawn). The early frames have small angles,
+// made of few steps, and the most symmetric poses: frame 1 has 563 equal
+// depth keys (the sort's ties), no other frame up to 20000 more than 340
+// (each has 336, each vertex keying two faces); they hold the recorded
+// frames 1, 2, 3 and 100. The long stretch from frame 9900 holds the last
+// recorded frame, 10000, and frame 12800, where y crosses 512 and z 1024,
 // both to a coarser float step. The late frames reach frame 20000 with the
 // largest plain angles and the coarsest steps; the last range crosses frame
 // 25600, where z first reaches 2048 radians and loses its whole turns. In
@@ -19,10 +21,9 @@
 // 77621 (the other way round) are the first two where they are not.
 #include "3d.h"
 #include "cpu_path.h"
+#include "frame_check.h"
 #include "torus.h"
-#include "torus_reference.h"
-#include "trifill.h"
-#include "xutils.h"
+#include "zsort.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct frame_range {
     int first, last;  // frames drawn, 1 being the first
 };
 #if defined(RINGSPIN_DIFFERENTIAL_SHORT)
-// The reference alone is some 20 times slower under the sanitizers.
+// The sanitizers make every path some 20 times slower.
 const frame_range kRanges[] = {{1, 2000},       {9990, 10010},   {12790, 12810}, {19980, 20000},
                                 {25590, 25610}, {51331, 51333}, {77620, 77622}};
 #else
@@ -45,73 +46,79 @@ const frame_range kRanges[] = {{1, 2000}, {9900, 13000}, {19000, 20000}, {25500,
 #endif
 constexpr int kPixels = kBufferWidth * kBufferHeight;
 
-uint32_t fast_frame[kPixels];  // room for 32-bit pixels
+uint32_t path_frame[kPixels];  // room for 32-bit pixels
 uint32_t plain_frame[kPixels];
+point3d path_points[kVertices];
+point3d plain_points[kVertices];
+engine on_path;
+engine plain;
 
-// Which face a sorted entry stands for, as an index into its own mesh.
-int fast_face(int n)
-{
-    return int(tore_Ztriangle[n].triangle - tore_triangle);
-}
-int plain_face(int n)
-{
-    return int(reference::tore_Ztriangle[n].triangle - reference::tore_triangle);
-}
+float literal_keys[kFaces];
+uint16_t literal_faces[kFaces];
 
-class EngineAgainstReference : public ::testing::TestWithParam<std::tuple<cpu_path, int>> {};
+class EngineAgainstPlainPath : public ::testing::TestWithParam<std::tuple<cpu_path, int>> {};
 
-TEST_P(EngineAgainstReference, EveryPixelAndTheFaceOrder)
+TEST_P(EngineAgainstPlainPath, EveryPixelAndTheFaceOrder)
 {
     const cpu_path path = std::get<0>(GetParam());
     const int bytes = std::get<1>(GetParam());
     if (!cpu_path_available(path))
         GTEST_SKIP() << cpu_path_name(path) << " is not available on this CPU";
-    const cpu_path before = current_cpu_path();
-    ASSERT_TRUE(set_cpu_path(path));
+    const torus_kernels& kernels = kernels_for(path);
+    const torus_kernels& plain_kernels = kernels_for(cpu_path::scalar);
+    // The plain path's order against the literal sort, once: it is the same
+    // at both depths.
+    const bool literal = path == cpu_path::scalar && bytes == 2;
 
     const size_t frame_bytes = size_t(kPixels) * bytes;
-    buffer = reinterpret_cast<uint8_t*>(fast_frame);
-    trifill = bytes == 2 ? trifill16 : trifill32;
+    const canvas path_canvas = torus_canvas(reinterpret_cast<uint8_t*>(path_frame), bytes);
+    const canvas plain_canvas = torus_canvas(reinterpret_cast<uint8_t*>(plain_frame), bytes);
     init_3d();
-    reset_angles();
-    reference::init_3d();
-    reference::reset_angles();
+    start_engine(on_path);
+    start_engine(plain);
     int frame = 1;
     for (const frame_range& range : kRanges) {
         for (; frame < range.first; ++frame) {
-            advance_angles();
-            reference::advance_angles();
+            on_path.angles = advanced(on_path.angles);
+            plain.angles = advanced(plain.angles);
         }
         for (; frame <= range.last; ++frame) {
-            std::memset(fast_frame, 0, frame_bytes);
+            std::memset(path_frame, 0, frame_bytes);
             std::memset(plain_frame, 0, frame_bytes);
-            refresh();
-            reference::refresh(reinterpret_cast<uint8_t*>(plain_frame), bytes);
+            draw_frame(on_path, path_canvas, kernels, path_points);
+            draw_frame(plain, plain_canvas, plain_kernels, plain_points);
 
+            if (literal) {
+                std::memcpy(literal_keys, plain.turned.key, sizeof literal_keys);
+                std::memcpy(literal_faces, plain.mesh.mesh_order, sizeof literal_faces);
+                exchange_sort_literal(literal_keys, literal_faces, kFaces);
+                for (int n = 0; n < kFaces; ++n) {
+                    ASSERT_EQ(plain.order.face[n], literal_faces[n])
+                        << "frame " << frame << ", position " << n << ": the plain order against the literal sort's";
+                    ASSERT_EQ(std::memcmp(&plain.order.key[n], &literal_keys[n], 4), 0)
+                        << "frame " << frame << ", position " << n << ": the plain order's key";
+                }
+            }
             for (int n = 0; n < kFaces; ++n) {
-                uint32_t fast_key, plain_key;
-                std::memcpy(&fast_key, &tore_Ztriangle[n].z, 4);
-                std::memcpy(&plain_key, &reference::tore_Ztriangle[n].z, 4);
-                ASSERT_EQ(fast_face(n), plain_face(n)) << "frame " << frame << " position " << n;
-                ASSERT_EQ(fast_key, plain_key) << "frame " << frame << " position " << n;
+                uint32_t path_key, plain_key;
+                std::memcpy(&path_key, &on_path.order.key[n], 4);
+                std::memcpy(&plain_key, &plain.order.key[n], 4);
+                ASSERT_EQ(on_path.order.face[n], plain.order.face[n]) << "frame " << frame << " position " << n;
+                ASSERT_EQ(path_key, plain_key) << "frame " << frame << " position " << n;
             }
-            if (std::memcmp(fast_frame, plain_frame, frame_bytes) != 0) {
-                const auto* a = reinterpret_cast<const uint8_t*>(fast_frame);
-                const auto* b = reinterpret_cast<const uint8_t*>(plain_frame);
-                size_t at = 0;
-                while (a[at] == b[at])
-                    ++at;
-                const size_t pixel = at / bytes;
-                FAIL() << "frame " << frame << ": first differing pixel at x " << pixel % kBufferWidth
-                       << ", y " << pixel / kBufferWidth;
-            }
+            // The plain path's frame is the one expected.
+            const frame_pixels expected{plain_frame, kBufferWidth, kBufferHeight, bytes,
+                                        bytes == 2 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+            const std::string name = std::string("ringspin_") + cpu_path_name(path) + "_" +
+                                     std::to_string(bytes * 8) + "bits_frame" + std::to_string(frame);
+            ASSERT_TRUE(same_frame(name, expected, path_frame)) << "frame " << frame << " on the " << cpu_path_name(path)
+                                                                << " path against the plain one";
         }
     }
-    set_cpu_path(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllPaths, EngineAgainstReference,
+    AllPaths, EngineAgainstPlainPath,
     ::testing::Combine(::testing::ValuesIn(kCpuPaths), ::testing::Values(2, 4)),
     [](const ::testing::TestParamInfo<std::tuple<cpu_path, int>>& info) {
         return std::string(cpu_path_name(std::get<0>(info.param))) + "_" +

@@ -1,15 +1,19 @@
-// The frame renderer, watched through a recording filler: which faces reach
-// the filler with which corners and colours, in which order, and how the
-// angles advance from frame to frame.
+// The frame renderer, watched through its stages' outputs: which faces
+// reach the fill list with which corners and colours, in which order, how
+// the angles advance from frame to frame, and refresh, which draws the
+// demo's frame from its globals.
 #include "3d.h"
+#include "frame_check.h"
 #include "torus.h"
 #include "trifill.h"
+#include "xutils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,22 +21,26 @@ using namespace torus;  // the engine this file is about
 
 namespace {
 using call = std::array<int, 9>;  // x1, y1, x2, y2, x3, y3, r, g, b
-std::vector<call> calls;
 
-void record(int x1, int y1, int x2, int y2, int x3, int y3, uint8_t r, uint8_t g, uint8_t b)
-{
-    calls.push_back({x1, y1, x2, y2, x3, y3, r, g, b});
-}
+constexpr int kPixels = kBufferWidth * kBufferHeight;
+uint32_t pixels[kPixels];
+engine e;
 
 class TorusRefresh : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { init_3d(); }
-    void SetUp() override
+    void SetUp() override { start_engine(e); }
+    // One frame on the current path; the faces it filled, in order.
+    static std::vector<call> draw()
     {
-        reset_angles();
-        trifill = record;
-        calls.clear();
-        calls.reserve(kFaces);
+        draw_frame(e, torus_canvas(reinterpret_cast<uint8_t*>(pixels), 4), kernels_for(current_cpu_path()),
+                   rotated_point3d);
+        std::vector<call> calls;
+        for (int n = 0; n < e.list.count; ++n) {
+            const flat_triangle& t = e.list.faces[n];
+            calls.push_back({t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, t.r, t.g, t.b});
+        }
+        return calls;
     }
     static std::array<int, 2> screen_of(int vertex)
     {
@@ -51,12 +59,15 @@ protected:
 
 TEST_F(TorusRefresh, FirstFrameScreenPositions)
 {
-    refresh();
+    draw();
     const struct {
         int vertex, x, y;
     } cases[] = {{0, 160, 150}, {84, 160, 4}, {168, 160, 196}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(screen_of(c.vertex), (std::array<int, 2>{c.x, c.y})) << "vertex " << c.vertex;
+        EXPECT_EQ(e.turned.screen_x[c.vertex], c.x) << "vertex " << c.vertex;
+        EXPECT_EQ(e.turned.screen_y[c.vertex], c.y) << "vertex " << c.vertex;
+    }
     // With all angles 0 the transform only flips z.
     for (int i = 0; i < kVertices; ++i) {
         EXPECT_EQ(rotated_point3d[i].x, tore_point3d[i].x) << i;
@@ -67,7 +78,7 @@ TEST_F(TorusRefresh, FirstFrameScreenPositions)
 
 TEST_F(TorusRefresh, FirstFrameFaceZeroDrawnAndFace336Culled)
 {
-    refresh();
+    const std::vector<call> calls = draw();
     const call face0 = {160, 150, 160, 146, 190, 139, 147, 215, 151};
     EXPECT_EQ(std::count(calls.begin(), calls.end(), face0), 1);
 
@@ -79,17 +90,17 @@ TEST_F(TorusRefresh, FirstFrameFaceZeroDrawnAndFace336Culled)
 TEST_F(TorusRefresh, DrawsFacesFarToNearAndOnlyThoseTurnedToTheViewer)
 {
     for (int frame = 1; frame <= 60; ++frame) {
-        calls.clear();
-        refresh();
+        const std::vector<call> calls = draw();
+        list_by_depth(e.order, tore_triangle, tore_Ztriangle);
         // Keys ascend, each is its face's corner a, and every face is listed once.
         std::vector<int> seen(kFaces, 0);
         for (int n = 0; n < kFaces; ++n) {
-            const Ztriangle& e = tore_Ztriangle[n];
-            ASSERT_EQ(e.z, e.triangle->a->z) << "frame " << frame;
+            const Ztriangle& z = tore_Ztriangle[n];
+            ASSERT_EQ(z.z, z.triangle->a->z) << "frame " << frame;
             if (n > 0) {
-                ASSERT_LE(tore_Ztriangle[n - 1].z, e.z) << "frame " << frame << " position " << n;
+                ASSERT_LE(tore_Ztriangle[n - 1].z, z.z) << "frame " << frame << " position " << n;
             }
-            ++seen[e.triangle - tore_triangle];
+            ++seen[z.triangle - tore_triangle];
         }
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), kFaces) << "frame " << frame;
 
@@ -125,7 +136,7 @@ TEST_F(TorusRefresh, EachFrameTurnsByTheSummedFloatAngles)
 {
     float ax = 0, ay = 0, az = 0;
     for (int frame = 1; frame <= 200; ++frame) {
-        refresh();
+        draw();
         if (frame <= 5 || frame % 50 == 0) {
             for (int i = 0; i < kVertices; ++i) {
                 point3d p = tore_point3d[i];
@@ -148,19 +159,19 @@ TEST_F(TorusRefresh, EachFrameTurnsByTheSummedFloatAngles)
 TEST_F(TorusRefresh, AnglesArePlainSumsUntilTheFirstReduction)
 {
     float ax = 0, ay = 0, az = 0;
+    turn_angles a{0, 0, 0};
     for (int frame = 1; frame < 25607; ++frame) {
-        advance_angles();
+        a = advanced(a);
         ax = float(double(ax) + 0.06);
         ay = float(double(ay) + 0.04);
         az = float(double(az) + 0.08);
-        const turn_angles a = current_angles();
         ASSERT_TRUE(a.ax == ax && a.ay == ay && a.az == az) << "after frame " << frame;
     }
     ASSERT_LT(float(double(az) + 0.08), 2048.0f + 0.08f);
     ASSERT_GE(float(double(az) + 0.08), 2048.0f);
-    advance_angles();
-    EXPECT_LT(current_angles().az, 2 * M_PI) << "az after frame 25 607";
-    EXPECT_EQ(current_angles().ax, float(double(ax) + 0.06));
+    a = advanced(a);
+    EXPECT_LT(a.az, 2 * M_PI) << "az after frame 25 607";
+    EXPECT_EQ(a.ax, float(double(ax) + 0.06));
 }
 
 struct angle_case {
@@ -182,11 +193,10 @@ TEST_F(TorusRefresh, AnglesPastTheBoundLoseWholeTurnsAndKeepTurning)
     const double steps[3] = {0.06, 0.04, 0.08};
     const double turn = 2 * M_PI;
     for (const angle_case& c : cases) {
-        set_angles(c.ax, c.ay, c.az);
+        turn_angles after{c.ax, c.ay, c.az};
         for (int frame = 0; frame < 10; ++frame) {
-            const turn_angles before = current_angles();
-            advance_angles();
-            const turn_angles after = current_angles();
+            const turn_angles before = after;
+            after = advanced(after);
             const float was[3] = {before.ax, before.ay, before.az};
             const float now[3] = {after.ax, after.ay, after.az};
             for (int k = 0; k < 3; ++k) {
@@ -210,6 +220,41 @@ TEST_F(TorusRefresh, AnglesPastTheBoundLoseWholeTurnsAndKeepTurning)
             }
         }
     }
+}
+
+// refresh draws the demo's frame from the globals: into buffer, at the
+// display's depth, the turned vertices into rotated_point3d; the same frame
+// as the engine draws on a canvas of its own, and the region it reports
+// holds every pixel it painted.
+TEST(TorusDemoRefresh, DrawsIntoBufferAtTheDisplaysDepth)
+{
+    static uint32_t via_globals[kPixels];
+    static uint32_t own[kPixels];
+    static point3d own_points[kVertices];
+    static engine own_engine;
+    for (const int bits : {16, 32}) {
+        buffer = reinterpret_cast<uint8_t*>(via_globals);
+        depth = bits;
+        init_3d();  // the demo's engine back at frame 1
+        start_engine(own_engine);
+        for (int frame = 1; frame <= 3; ++frame) {
+            std::memset(via_globals, 0, sizeof via_globals);
+            std::memset(own, 0, sizeof own);
+            const buffer_region drawn = refresh();
+            const buffer_region region = draw_frame(own_engine, torus_canvas(reinterpret_cast<uint8_t*>(own), bits / 8),
+                                                    kernels_for(current_cpu_path()), own_points);
+            const frame_pixels expected{own, kBufferWidth, kBufferHeight, bits / 8,
+                                        bits == 16 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+            EXPECT_TRUE(same_frame("ringspin_refresh_" + std::to_string(bits) + "bits_frame" + std::to_string(frame),
+                                   expected, via_globals))
+                << bits << " bits, frame " << frame << ": refresh against the engine on a canvas of its own";
+            EXPECT_EQ(std::memcmp(rotated_point3d, own_points, sizeof own_points), 0) << bits << " bits, frame " << frame;
+            EXPECT_TRUE(drawn.x0 == region.x0 && drawn.x1 == region.x1 && drawn.y0 == region.y0 && drawn.y1 == region.y1);
+            EXPECT_LT(std::count(via_globals, via_globals + kPixels, 0u), kPixels) << "nothing drawn";
+        }
+    }
+    buffer = nullptr;
+    depth = 0;
 }
 
 TEST(TorusColour, OneComponentOfTheNormal)

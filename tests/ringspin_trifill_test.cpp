@@ -5,7 +5,10 @@
 // anywhere else.
 #include "cpu_path.h"
 #include "every_path.h"
+#include "frame_check.h"
 #include "guarded_block.h"
+#include "random_cases.h"
+#include "torus_stages.h"
 #include "trifill.h"
 #include "xutils.h"
 
@@ -112,16 +115,26 @@ std::vector<run> draw(const filler& f, vertex a, vertex b, vertex c)
     return runs(f);
 }
 
-// The same triangle through the list filler, which takes other code for
+// The canvas that prepare set up for f.
+canvas frame_of(const filler& f)
+{
+    return torus_canvas(buffer, f.bytes);
+}
+
+// A list through the current path's list filler, which takes other code for
 // triangles inside the buffer.
+span_records spans;
+
+void fill_list(const filler& f, const flat_triangle* list, int count)
+{
+    fill_triangles(torus::kernels_for(current_cpu_path()).fill, frame_of(f), list, count, spans);
+}
+
 std::vector<run> draw_as_list(const filler& f, vertex a, vertex b, vertex c)
 {
     prepare(f, 0);
-    const trifill_fn before = trifill;
-    trifill = f.fill;
     const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
-    trifill_list(&t, 1);
-    trifill = before;
+    fill_list(f, &t, 1);
     EXPECT_TRUE(guards_intact(f)) << f.name;
     return runs(f);
 }
@@ -171,27 +184,32 @@ TEST_P(TorusTrifill, PaintsTheEvenLinesOfTheTable)
 
 TEST_P(TorusTrifill, EveryOrderOfDistinctLinesGivesTheSamePixels)
 {
-    std::vector<std::array<vertex, 3>> triangles = {
+    // Cases 0 to 3 are these, the others random.
+    const std::array<vertex, 3> fixed[] = {
         {{{20, 5}, {10, 15}, {31, 16}}},
         {{{3, 2}, {300, 101}, {150, 197}}},
         {{{160, 150}, {160, 146}, {190, 139}}},
         {{{64, 4}, {256, 100}, {65, 196}}},
     };
-    std::mt19937 random(2024);
-    std::uniform_int_distribution<int> rx(0, kBufferWidth - 1), ry(0, kBufferHeight - 1);
-    while (triangles.size() < 200) {
-        std::array<vertex, 3> t = {{{rx(random), ry(random)}, {rx(random), ry(random)}, {rx(random), ry(random)}}};
-        if (t[0].y != t[1].y && t[0].y != t[2].y && t[1].y != t[2].y)
-            triangles.push_back(t);
-    }
+    const auto triangle = [&](int n) {
+        if (n < int(std::size(fixed)))
+            return fixed[n];
+        std::mt19937 random = case_generator(2024, n);
+        std::uniform_int_distribution<int> rx(0, kBufferWidth - 1), ry(0, kBufferHeight - 1);
+        for (;;) {
+            std::array<vertex, 3> t = {{{rx(random), ry(random)}, {rx(random), ry(random)}, {rx(random), ry(random)}}};
+            if (t[0].y != t[1].y && t[0].y != t[2].y && t[1].y != t[2].y)
+                return t;
+        }
+    };
     const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     for (const filler& f : kFillers) {
-        for (size_t n = 0; n < triangles.size(); ++n) {
-            const auto& t = triangles[n];
+        for (const int n : chosen_cases(200)) {
+            const auto t = triangle(n);
             const auto first = draw(f, t[0], t[1], t[2]);
             for (const auto& o : orders)
                 EXPECT_EQ(draw(f, t[o[0]], t[o[1]], t[o[2]]), first)
-                    << f.name << ", triangle " << n << ", order " << o[0] << o[1] << o[2];
+                    << f.name << ", " << case_name(n) << ", order " << o[0] << o[1] << o[2];
         }
     }
 }
@@ -260,20 +278,20 @@ TEST_P(TorusTrifill, ClippingKeepsThePixelsThatLieInside)
 {
     // Triangles reaching up to 480 pixels beyond every side of the buffer,
     // replayable by number.
-    std::mt19937 random(7);
     std::uniform_int_distribution<int> rx(-480, kBufferWidth + 480), ry(-480, kBufferHeight + 480);
     for (const filler& f : kFillers) {
-        for (int n = 0; n < 2000; ++n) {
+        for (const int n : chosen_cases(2000)) {
+            std::mt19937 random = case_generator(7, n);
             const vertex a{rx(random), ry(random)}, b{rx(random), ry(random)}, c{rx(random), ry(random)};
             reference_fill(a.x, a.y, b.x, b.y, c.x, c.y);
             prepare(f, 0);
             f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
-            ASSERT_TRUE(guards_intact(f)) << f.name << ", triangle " << n;
+            ASSERT_TRUE(guards_intact(f)) << f.name << ", " << case_name(n);
             int wrong = 0;
             for (int y = 0; y < kBufferHeight; ++y)
                 for (int x = 0; x < kBufferWidth; ++x)
                     wrong += (pixel(f, x, y) != 0) != (canvas[y + kMargin][x + kMargin] != 0);
-            EXPECT_EQ(wrong, 0) << f.name << ", triangle " << n << ": (" << a.x << "," << a.y << ") (" << b.x
+            EXPECT_EQ(wrong, 0) << f.name << ", " << case_name(n) << ": (" << a.x << "," << a.y << ") (" << b.x
                                 << "," << b.y << ") (" << c.x << "," << c.y << ")";
         }
     }
@@ -332,11 +350,8 @@ TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
                     for (const bool as_list : {false, true}) {
                         const vertex a{reversed ? right : left, y}, b{reversed ? left : right, y}, c{a.x, y + 2};
                         if (as_list) {
-                            const trifill_fn before = trifill;
-                            trifill = f.fill;
                             const flat_triangle t{a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite};
-                            trifill_list(&t, 1);
-                            trifill = before;
+                            fill_list(f, &t, 1);
                         } else {
                             f.fill(a.x, a.y, b.x, b.y, c.x, c.y, kWhite, kWhite, kWhite);
                         }
@@ -381,7 +396,7 @@ TEST_P(TorusTrifill, SpansOfEveryLengthClippedAndNot)
 // without looking at each triangle.
 TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
 {
-    std::mt19937 random(23);
+    std::mt19937 random;
     const auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     const auto corner = [&](int kind, int cx, int cy) {
         switch (kind) {
@@ -401,7 +416,10 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
         std::vector<uint8_t> one_by_one(bytes);
         int failures = 0;
         int inside_lists = 0;
-        for (int round = 0; round < 450 && failures < 3; ++round) {
+        for (const int round : chosen_cases(450)) {
+            if (failures >= 3)
+                break;
+            random = case_generator(23, round);
             // The last rounds: lists of large triangles with more spans
             // than the vector passes keep at once.
             const bool long_list = round >= 446;
@@ -433,21 +451,22 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
             std::memcpy(one_by_one.data(), buffer, bytes);
 
             prepare(f, 0);
-            const trifill_fn before = trifill;
-            trifill = f.fill;
-            trifill_list(list.data(), count);
-            trifill = before;
+            fill_list(f, list.data(), count);
             EXPECT_TRUE(guards_intact(f)) << f.name;
-            const auto expect_one_by_one = [&](const char* how) {
-                const auto differ = std::mismatch(buffer, buffer + bytes, one_by_one.begin());
-                if (differ.first != buffer + bytes) {
-                    const long p = (differ.first - buffer) / f.bytes;
-                    ADD_FAILURE() << f.name << ": a list of " << count << " (round " << round << ")" << how
-                                  << " differs first at (" << p % kBufferWidth << ", " << p / kBufferWidth << ")";
+            // One by one is the frame expected.
+            const frame_pixels expected{one_by_one.data(), kBufferWidth, kBufferHeight, f.bytes,
+                                        f.bytes == 2 ? pixel_format::rgb565 : pixel_format::xrgb8888};
+            const auto expect_one_by_one = [&](const char* how, const char* picture) {
+                const std::string name = std::string("ringspin_") + picture + "_" + cpu_path_name(GetParam()) + "_" +
+                                         f.name + "_case" + std::to_string(round);
+                const std::string difference = frame_difference(name, expected, buffer);
+                if (!difference.empty()) {
+                    ADD_FAILURE() << f.name << ": a list of " << count << how << ", " << case_name(round)
+                                  << ", against its triangles one by one: " << difference;
                     ++failures;
                 }
             };
-            expect_one_by_one("");
+            expect_one_by_one("", "list");
 
             int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
             for (const flat_triangle& t : list) {
@@ -460,13 +479,14 @@ TEST_P(TorusTrifill, ListsDrawAsTheirTrianglesOneByOne)
                 continue;
             ++inside_lists;
             prepare(f, 0);
-            trifill = f.fill;
-            trifill_inside_list(list.data(), count);
-            trifill = before;
+            torus::kernels_for(current_cpu_path()).fill.inside[depth_slot(frame_of(f))](frame_of(f), list.data(),
+                                                                                        count, spans);
             EXPECT_TRUE(guards_intact(f)) << f.name;
-            expect_one_by_one(" of triangles inside");
+            expect_one_by_one(" of triangles inside", "inside_list");
         }
-        EXPECT_GE(inside_lists, 150) << f.name << ": too few lists of triangles inside";
+        if (chosen_cases(450).size() == 450) {
+            EXPECT_GE(inside_lists, 150) << f.name << ": too few lists of triangles inside";
+        }
     }
 }
 
@@ -547,14 +567,11 @@ TEST_P(TorusTrifill, ReadsNoByteOutsideTheBuffer)
             auto* const first = static_cast<uint8_t*>(map) + page;
             ASSERT_EQ(mprotect(first, room, PROT_READ | PROT_WRITE), 0);
             buffer = at_end ? first + room - bytes : first;
-            const trifill_fn before = trifill;
-            trifill = f.fill;
             for (const auto& t : corners) {
                 f.fill(t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, kWhite, kWhite, kWhite);
                 const flat_triangle listed{t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y, 1, 2, 3};
-                trifill_list(&listed, 1);
+                fill_list(f, &listed, 1);
             }
-            trifill = before;
             munmap(map, room + 2 * page);
         }
     }
@@ -564,23 +581,40 @@ TEST_P(TorusTrifill, ReadsNoByteOutsideTheBuffer)
 
 TEST_P(TorusTrifill, OddLinesAreNeverWritten)
 {
-    std::mt19937 random(11);
     std::uniform_int_distribution<int> near(-2000, 2000);
     std::uniform_int_distribution<int> any(INT_MIN, INT_MAX);
-    for (const filler& f : kFillers) {
-        prepare(f, 0x3C);
-        for (int n = 0; n < 3000; ++n) {
-            auto pick = [&] { return n % 3 == 0 ? any(random) : near(random); };
-            const int x1 = pick(), y1 = pick(), x2 = pick(), y2 = pick(), x3 = pick(), y3 = pick();
-            f.fill(x1, y1, x2, y2, x3, y3, 1, 2, 3);
-        }
-        ASSERT_TRUE(guards_intact(f)) << f.name;
+    const auto fill_case = [&](const filler& f, int n) {
+        std::mt19937 random = case_generator(11, n);
+        auto pick = [&] { return n % 3 == 0 ? any(random) : near(random); };
+        const int x1 = pick(), y1 = pick(), x2 = pick(), y2 = pick(), x3 = pick(), y3 = pick();
+        f.fill(x1, y1, x2, y2, x3, y3, 1, 2, 3);
+    };
+    const auto odd_lines_written = [](const filler& f) {
         const uint32_t untouched = f.bytes == 2 ? 0x3C3Cu : 0x3C3C3C3Cu;
         int written = 0;
         for (int y = 1; y < kBufferHeight; y += 2)
             for (int x = 0; x < kBufferWidth; ++x)
                 written += pixel(f, x, y) != untouched;
-        EXPECT_EQ(written, 0) << f.name;
+        return written;
+    };
+    for (const filler& f : kFillers) {
+        prepare(f, 0x3C);
+        for (const int n : chosen_cases(3000))
+            fill_case(f, n);
+        ASSERT_TRUE(guards_intact(f)) << f.name;
+        if (odd_lines_written(f) == 0)
+            continue;
+        // All the triangles on one frame: the first case that writes an odd
+        // line by itself is the one to look at.
+        for (const int n : chosen_cases(3000)) {
+            prepare(f, 0x3C);
+            fill_case(f, n);
+            const int written = odd_lines_written(f);
+            if (written != 0) {
+                ADD_FAILURE() << f.name << ": " << written << " pixels of odd lines written, " << case_name(n);
+                break;
+            }
+        }
     }
 }
 
@@ -602,20 +636,24 @@ TEST(TorusAdvanceEdge, MatchesOneAdditionAtATime)
         {3e9f, 4.3e9f, 200000},
         {-2.1e9f, 8.6e9f, 200000},
     };
-    std::mt19937 random(3);
+    // Cases from the table's length on are random.
     std::uniform_real_distribution<float> unit(-1, 1);
     std::uniform_int_distribution<int> exponent(-30, 32);
     std::uniform_int_distribution<int64_t> count(0, 100000);
-    for (int n = 0; n < 300; ++n)
-        cases.push_back({std::ldexp(unit(random), exponent(random)), std::ldexp(unit(random), exponent(random) / 2),
-                         count(random)});
-    for (size_t n = 0; n < cases.size(); ++n) {
+    const int fixed = int(cases.size());
+    for (int n = fixed; n < fixed + 300; ++n) {
+        std::mt19937 random = case_generator(3, n);
+        const float x = std::ldexp(unit(random), exponent(random));
+        const float step = std::ldexp(unit(random), exponent(random) / 2);
+        cases.push_back({x, step, count(random)});
+    }
+    for (const int n : chosen_cases(int(cases.size()))) {
         const auto& c = cases[n];
         float x = c.x;
         for (int64_t i = 0; i < c.n; ++i)
             x += c.step;
         EXPECT_EQ(advance_edge(c.x, c.step, c.n), x)
-            << "case " << n << ": x " << c.x << " step " << c.step << " n " << c.n;
+            << case_name(n) << ": x " << c.x << " step " << c.step << " n " << c.n;
     }
 }
 }  // namespace

@@ -1,9 +1,11 @@
 // The fast face order against the literal exchange sort: random lists with
 // many equal keys (and -0.0 beside +0.0), where only the order of equal keys
 // can tell the two apart, and lists that move a little from call to call as
-// a turning mesh's do. Each case is replayable by its seed; every case runs
-// on every engine path.
+// a turning mesh's do. Each random case is seeded by its number and can be
+// run alone (RT_CASE); every case runs on every engine path.
 #include "every_path.h"
+#include "random_cases.h"
+#include "torus_stages.h"
 #include "zsort.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,9 @@ std::vector<uint32_t> bits_of(const std::vector<float>& keys)
     return bits;
 }
 
-void check(std::vector<float> keys, const char* what, uint32_t seed)
+sort_state state;  // kept from call to call, as a frame's sort keeps it
+
+void check(std::vector<float> keys, const std::string& which)
 {
     std::vector<uint16_t> faces(keys.size());
     for (size_t n = 0; n < faces.size(); ++n)
@@ -44,19 +48,24 @@ void check(std::vector<float> keys, const char* what, uint32_t seed)
     std::vector<float> want_keys = keys;
     std::vector<uint16_t> want_faces = faces;
     exchange_sort_literal(want_keys.data(), want_faces.data(), int(keys.size()));
-    exchange_sort(keys.data(), faces.data(), int(keys.size()));
-    ASSERT_EQ(faces, want_faces) << what << " seed " << seed;
-    ASSERT_EQ(bits_of(keys), bits_of(want_keys)) << what << " seed " << seed;
+    const sort_kernels& kernels = torus::kernels_for(current_cpu_path()).sort;
+    exchange_sort(kernels, state, keys.data(), faces.data(), int(keys.size()), keys.data(), faces.data());
+    ASSERT_EQ(faces, want_faces) << which;
+    ASSERT_EQ(bits_of(keys), bits_of(want_keys)) << which;
 }
 
 class FaceOrder : public on_every_path {};
 
 TEST_P(FaceOrder, RandomListsWithEqualKeys)
 {
-    for (const random_case& c : kCases) {
-        for (int l = 0; l < c.lists; ++l) {
-            const uint32_t seed = uint32_t(c.count * 7919 + c.distinct * 31 + l);
-            std::mt19937 rng(seed);
+    // The lists of every row of kCases, numbered one after the other.
+    std::vector<const random_case*> list_of;
+    for (const random_case& c : kCases)
+        list_of.insert(list_of.end(), size_t(c.lists), &c);
+    for (const int n : chosen_cases(int(list_of.size()))) {
+        const random_case& c = *list_of[size_t(n)];
+        {
+            std::mt19937 rng = case_generator(1, n);
             std::vector<float> values(c.distinct);
             for (int v = 0; v < c.distinct; ++v)
                 values[v] = float(v) - float(c.distinct / 2);
@@ -66,7 +75,7 @@ TEST_P(FaceOrder, RandomListsWithEqualKeys)
                 if (c.zeros && k == 0 && (rng() & 1))
                     k = -0.0f;
             }
-            check(keys, "random list", seed);
+            check(keys, "random list of " + std::to_string(c.count) + ", " + case_name(n));
         }
     }
 }
@@ -74,12 +83,12 @@ TEST_P(FaceOrder, RandomListsWithEqualKeys)
 TEST_P(FaceOrder, PairsOfEqualKeysAsTheMeshKeysThem)
 {
     // Both faces of a vertex carry its z: keys come in equal neighbours.
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
-        std::mt19937 rng(seed);
+    for (const int c : chosen_cases(200)) {
+        std::mt19937 rng = case_generator(2, c);
         std::vector<float> keys(672);
         for (size_t n = 0; n < keys.size(); n += 2)
             keys[n] = keys[n + 1] = float(int(rng() % 60) - 30) * 0.5f;
-        check(keys, "pairs", seed);
+        check(keys, "pairs, " + case_name(c));
     }
 }
 
@@ -87,8 +96,8 @@ TEST_P(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
 {
     // Pairs are ordered as single entries: many short lists with heavy
     // repeats, and a pair may hold -0.0 beside +0.0 (equal, different bits).
-    for (uint32_t seed = 1; seed <= 3000; ++seed) {
-        std::mt19937 rng(seed);
+    for (const int c : chosen_cases(3000)) {
+        std::mt19937 rng = case_generator(3, c);
         std::vector<float> keys(2 * (1 + rng() % 12));
         const int distinct = 1 + int(rng() % 4);
         for (size_t n = 0; n < keys.size(); n += 2) {
@@ -96,7 +105,7 @@ TEST_P(FaceOrder, ShortPairListsWithFewKeysAndBothZeros)
             if (keys[n] == 0 && (rng() & 1))
                 keys[n + (rng() & 1)] = -0.0f;
         }
-        check(keys, "short pairs", seed);
+        check(keys, "short pairs, " + case_name(c));
     }
 }
 
@@ -120,8 +129,8 @@ TEST_P(FaceOrder, FixedLists)
         {NAN, NAN, 1, 1, 0, 0, -1, -1, 2, 2},
         {3, 3, 1, 1, 0, 0, -1, -1, 2, 2, 4, 4, NAN, NAN, 5, 5, -2, -2, 6, 6},
     };
-    for (const auto& l : lists)
-        check(l, "fixed list", 0);
+    for (size_t n = 0; n < std::size(lists); ++n)
+        check(lists[n], "fixed list " + std::to_string(n));
 }
 // Each call starts from the order the call before left: lists of one
 // length whose keys drift by a bounded amount from call to call move each
@@ -138,9 +147,10 @@ TEST_P(FaceOrder, ListsThatDriftFromCallToCall)
         {5, 2.0f, false},     {17, 1.0f, false},  {40, 0.5f, true},    {336, 0.05f, false},
         {336, 0.3f, false},   {672, 0.1f, true},  {672, 2.0f, true},   {1000, 0.02f, false},
     };
-    for (const drift_case& c : cases) {
-        const uint32_t seed = uint32_t(c.count * 131 + int(c.drift * 1000));
-        std::mt19937 rng(seed);
+    // A case is a row's 60 calls, one after the other.
+    for (const int d : chosen_cases(int(std::size(cases)))) {
+        const drift_case& c = cases[d];
+        std::mt19937 rng = case_generator(4, d);
         std::uniform_real_distribution<float> start(-10.0f, 10.0f);
         std::uniform_real_distribution<float> step(-c.drift, c.drift);
         std::vector<float> keys(c.count);
@@ -156,7 +166,7 @@ TEST_P(FaceOrder, ListsThatDriftFromCallToCall)
                 if (c.pairs)
                     keys[n + 1] = keys[n];
             }
-            check(keys, "drifting list", seed + call);
+            check(keys, "drifting list, call " + std::to_string(call) + ", " + case_name(d));
         }
     }
 }

@@ -26,13 +26,14 @@ int main(int argc, char** argv)
     }
     constexpr int kBytes = 4;
     std::vector<uint8_t> pixels(size_t{kBufferWidth} * kBufferHeight * kBytes);
-    buffer = pixels.data();
-    trifill = trifill32;
+    const canvas c = torus_canvas(pixels.data(), kBytes);
+    static engine e;
     init_3d();
+    start_engine(e);
     for (long n = 1; n < frame; ++n)
-        advance_angles();
-    refresh();
-    if (!write_png(argv[2], buffer, kBufferWidth, kBufferHeight, size_t{kBufferWidth} * kBytes, kBytes)) {
+        e.angles = advanced(e.angles);
+    draw_frame(e, c, kernels_for(current_cpu_path()), rotated_point3d);
+    if (!write_png(argv[2], c.pixels, c.width, c.height, c.pitch, kBytes)) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;
     }

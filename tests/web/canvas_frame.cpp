@@ -55,15 +55,16 @@ int run_ringspin(const char* data_path, const std::vector<long>& frames)
     copy_picture_lines(pixels, surface->pitch, data, kLineBytes);
 
     std::vector<uint8_t> frame(size_t{kBufferWidth} * kBufferHeight * kFactor);
-    buffer = frame.data();
-    depth = 32;
-    trifill = trifill32;
+    const canvas c = torus_canvas(frame.data(), kFactor);
+    static torus::engine e;
+    static point3d points[kVertices];
     torus::init_3d();
+    torus::start_engine(e);
     long n = 0;
     for (const long wanted : frames) {
         while (n < wanted) {
-            torus::refresh();
-            copy_and_clear_even_lines(pixels, surface->pitch, buffer, kLineBytes, 1, torus::drawn_region());
+            const buffer_region drawn = torus::draw_frame(e, c, torus::kernels_for(current_cpu_path()), points);
+            copy_and_clear_even_lines(pixels, surface->pitch, c.pixels, kLineBytes, 1, drawn);
             ++n;
         }
         // The page's surface has no padding: lines of exactly 320 pixels.
