@@ -22,6 +22,23 @@ target_compile_definitions(tools_convert_test PRIVATE
 add_dependencies(tools_convert_test ringtube-convert data_files)
 gtest_discover_tests(tools_convert_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
 
+# What ringtube-bench reads from runs and the machine.
+rt_unit_test(tools_bench_facts_test tools_bench_facts_test.cpp)
+target_link_libraries(tools_bench_facts_test PRIVATE bench_tool test_process)
+
+# The benchmark run as a program, on the real demos and on stand-ins; its
+# JSON held against the schema by Debian's python3-jsonschema.
+add_executable(tools_bench_test tools_bench_test.cpp)
+target_link_libraries(tools_bench_test PRIVATE GTest::gtest_main bench_tool test_process)
+target_compile_definitions(tools_bench_test PRIVATE
+  RT_BENCH="$<TARGET_FILE:ringtube-bench>"
+  RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-bench>"
+  SDLSPY_LIB="$<TARGET_FILE:sdlspy>"
+  RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
+  RT_VALIDATOR="${CMAKE_CURRENT_SOURCE_DIR}/support/validate_json.py")
+add_dependencies(tools_bench_test ringtube-bench ringspin tubewarp data_files sdlspy)
+gtest_discover_tests(tools_bench_test PROPERTIES LABELS e2e TIMEOUT 900 DISCOVERY_TIMEOUT 60)
+
 # The recorder run as a user runs it, its output read back by Python's zlib.
 add_test(NAME tools_record_frames
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh frames $<TARGET_FILE_DIR:ringtube-record> $<TARGET_FILE:sdlspy>)
