@@ -6,9 +6,12 @@
 # lossless ones the same pixels; and bad requests, a missing ffmpeg, a
 # failed write and a signal leave nothing under the output's name.
 #
+# The README's pictures are what the commands it shows beside them write.
+#
 # Usage: record_test.sh frames BIN_DIR SPY_LIBRARY
 #        record_test.sh clips BIN_DIR
 #        record_test.sh faults BIN_DIR
+#        record_test.sh readme BIN_DIR SOURCE_DIR
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -272,6 +275,19 @@ EOF2
     "0:Usage: ringtube-record ringspin|tubewarp [OPTIONS] OUT"
 }
 
+# ---------------------------------------------------------------- readme
+readme() {
+  local src=$1 line out shown=0
+  while read -r line; do
+    read -ra words <<<"$line"
+    out=${words[-1]}
+    shown=$((shown + 1))
+    (cd "$scratch/work" && env -u DISPLAY "$rec" "${words[@]:1:${#words[@]}-2}" "$scratch/picture.png" >/dev/null)
+    check "the README's $out is what \`$line\` writes" cmp -s "$scratch/picture.png" "$src/$out"
+  done < <(grep -o '`ringtube-record [^`]* docs/screenshots/[a-z-]*\.png`' "$src/README.md" | tr -d '`')
+  same "the README shows the command of each of its four recorded pictures" "$shown" 4
+}
+
 bin=$2
 rec=$bin/ringtube-record
 mkdir -p "$scratch/work"
@@ -279,6 +295,8 @@ case "${1:-}" in
   frames) frames "$3" ;;
   clips) clips ;;
   faults) faults ;;
-  *) echo "usage: $0 frames BIN_DIR SPY_LIBRARY | clips BIN_DIR | faults BIN_DIR" >&2; exit 2 ;;
+  readme) readme "$3" ;;
+  *) echo "usage: $0 frames BIN_DIR SPY_LIBRARY | clips BIN_DIR | faults BIN_DIR | readme BIN_DIR SOURCE_DIR" >&2
+     exit 2 ;;
 esac
 finish

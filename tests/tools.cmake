@@ -46,4 +46,7 @@ add_test(NAME tools_record_clips
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh clips $<TARGET_FILE_DIR:ringtube-record>)
 add_test(NAME tools_record_faults
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh faults $<TARGET_FILE_DIR:ringtube-record>)
-set_tests_properties(tools_record_frames tools_record_clips tools_record_faults PROPERTIES LABELS e2e TIMEOUT 600)
+add_test(NAME tools_record_readme
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh readme $<TARGET_FILE_DIR:ringtube-record> ${PROJECT_SOURCE_DIR})
+set_tests_properties(tools_record_frames tools_record_clips tools_record_faults tools_record_readme PROPERTIES
+  LABELS e2e TIMEOUT 600)

@@ -72,7 +72,7 @@ constexpr const char* kUsage =
     "  --depth 16|32   ringspin's pixels, as on a 16- or a 32-bit display (default\n"
     "                  32, the depth of a usual desktop, at which the picture keeps\n"
     "                  its colours whole); tubewarp draws at 16 bits only\n"
-    "  --help          show this text\n"
+    "  --help, -h      show this text\n"
     "\n"
     "PNG pixels are 8-bit RGB; 16-bit pixels are widened by shifting, their low\n"
     "bits zero, as the demos show them on a 24-bit display. A clip needs ffmpeg\n"
@@ -133,11 +133,12 @@ int read_request(int argc, char** argv, request& r, bool& help)
     opterr = 0;
     int depth = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":", options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":h", options, nullptr)) != -1) {
         const std::string arg = optarg != nullptr ? optarg : "";
         int64_t v = 0;
         switch (c) {
         case kHelp:
+        case 'h':
             help = true;
             return kOk;
         case kFrames: {
