@@ -90,8 +90,8 @@ def decode(path):
     for kind, body in chunks(data):
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 3) or interlace != 0:
-                sys.exit(f"{path}: not 8-bit RGB or palette, or interlaced")
+            if depth != 8 or colour not in (2, 3, 6) or interlace != 0:
+                sys.exit(f"{path}: not 8-bit RGB, RGBA or palette, or interlaced")
         elif kind == b"PLTE":
             palette = [body[i:i + 3] for i in range(0, len(body), 3)]
         elif kind == b"acTL":
@@ -102,12 +102,16 @@ def decode(path):
             (controls[-1][1] if controls else default).append(body)
         elif kind == b"fdAT":
             controls[-1][1].append(body[4:])
-    bpp = 1 if palette else 3
+    bpp = 1 if palette else 4 if colour == 6 else 3
 
     def pixels(parts, w, h):
         rows = unfilter(zlib.decompress(b"".join(parts)), w, h, bpp)
         if palette:
             return b"".join(palette[i] for i in rows)
+        if bpp == 4:  # a browser's PNG: opaque RGBA
+            if any(rows[i] != 255 for i in range(3, len(rows), 4)):
+                sys.exit(f"{path}: a pixel is not opaque")
+            return b"".join(rows[i:i + 3] for i in range(0, len(rows), 4))
         return rows
 
     if not controls:
