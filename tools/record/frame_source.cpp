@@ -100,16 +100,22 @@ bool open_ringspin(const source_request& request, std::string& error)
                                                           : failed);
         return false;
     }
-    // As the demo's start-up: the mesh, the filler for the depth, the
-    // picture onto the odd lines once.
+    depth = request.depth;
+    return true;
+}
+
+// As the demo's start-up: the mesh, the filler for the depth, and the
+// picture onto the odd lines once; its frame starts zeroed, as the display
+// layer hands it out.
+void start_ringspin()
+{
     torus::init_3d();
     buffer = torus_frame;
-    depth = request.depth;
+    std::memset(torus_frame, 0, sizeof torus_frame);
     trifill = factor == 2 ? trifill16 : trifill32;
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     copy_picture_lines(torus_screen, line_bytes, picture_data, line_bytes);
     shown = kWholeBuffer;
-    return true;
 }
 
 bool open_tubewarp(const source_request& request, std::string& error)
@@ -127,9 +133,7 @@ bool open_tubewarp(const source_request& request, std::string& error)
                                                           : failed);
         return false;
     }
-    buffer = reinterpret_cast<uint8_t*>(tube_screen);
     depth = 16;
-    camera = camera_state{};
     return true;
 }
 }  // namespace
@@ -137,7 +141,22 @@ bool open_tubewarp(const source_request& request, std::string& error)
 bool open_source(const source_request& request, std::string& error)
 {
     shown_demo = request.demo;
-    return request.demo == demo_name::ringspin ? open_ringspin(request, error) : open_tubewarp(request, error);
+    const bool opened = request.demo == demo_name::ringspin ? open_ringspin(request, error)
+                                                            : open_tubewarp(request, error);
+    if (opened)
+        rewind_source();
+    return opened;
+}
+
+void rewind_source()
+{
+    if (shown_demo == demo_name::ringspin) {
+        start_ringspin();
+        return;
+    }
+    // The camera from its start; line 0 of the screen is never drawn.
+    buffer = reinterpret_cast<uint8_t*>(tube_screen);
+    camera = camera_state{};
 }
 
 demo_screen source_screen()

@@ -32,6 +32,9 @@ struct demo_screen {
 // it. Readies the engine at frame 1. On failure returns false and says why.
 bool open_source(const source_request& request, std::string& error);
 
+// Readies the open source's engine at frame 1 again, as a new run starts.
+void rewind_source();
+
 // The screen geometry of the open source, before any frame is drawn.
 demo_screen source_screen();
 

@@ -282,12 +282,12 @@ const char* demo_text(demo_name d)
     return d == demo_name::ringspin ? "ringspin" : "tubewarp";
 }
 
-// Frames first to last, each handed to put (screen, number); false once it is.
+// Frames first to last of the open source, from the start of a run, each
+// handed to put (screen, number); false once put is.
 template <typename Put>
-bool each_frame(const request& r, const char* what, Put put, std::string& error)
+bool each_frame(const request& r, const char* what, Put put)
 {
-    if (!open_source(r.source, error))
-        return false;
+    rewind_source();
     skip_frames(r.first - 1);
     progress p = start_progress(r.last - r.first + 1, what);
     for (int64_t n = r.first; n <= r.last; ++n) {
@@ -302,18 +302,15 @@ bool each_frame(const request& r, const char* what, Put put, std::string& error)
 }
 
 // The colours of the frames, when there are at most 256; empty otherwise.
-bool clip_palette(const request& r, std::vector<uint32_t>& palette, std::string& error)
+void clip_palette(const request& r, std::vector<uint32_t>& palette)
 {
     std::vector<uint32_t> frame;
-    bool few = true;
-    const bool done = each_frame(r, "looking at the colours of", [&](const demo_screen& s, int64_t) {
+    const bool few = each_frame(r, "looking at the colours of", [&](const demo_screen& s, int64_t) {
         zoomed(s, 1, frame);
-        few = gather_colours(frame.data(), s.width, s.height, palette);
-        return few;
-    }, error);
+        return gather_colours(frame.data(), s.width, s.height, palette);
+    });
     if (!few)
         palette.clear();
-    return done || !few;
 }
 
 std::string megabytes(const std::string& path)
@@ -332,10 +329,8 @@ int record_png(const request& r)
     std::string error;
     const int64_t count = r.last - r.first + 1;
     png_clip clip;
-    if (count > 1) {
-        if (!clip_palette(r, clip.palette, error))
-            return fail(error);
-    }
+    if (count > 1)
+        clip_palette(r, clip.palette);
     output_file out;
     if (!open_output(out, r.out, error))
         return fail(error);
@@ -351,7 +346,7 @@ int record_png(const request& r)
             begin_png(w, out.stream, clip);
         }
         return add_png_frame(w, frame.data(), error);
-    }, error);
+    });
     if (!done || !end_png(w, error) || !commit_output(out, error)) {
         discard_output(out);
         return fail(error.empty() ? "cannot write '" + r.out + "'" : error);
@@ -397,7 +392,7 @@ int record_directory(const request& r)
             return false;
         }
         return true;
-    }, error);
+    });
     if (!done)
         return fail(error);
     const demo_screen s = source_screen();
@@ -449,15 +444,9 @@ const char* clip_text(output_kind k)
     }
 }
 
-int record_clip(const request& r)
+int record_clip(const request& r, const std::string& ffmpeg)
 {
-    const std::string ffmpeg = find_program("ffmpeg");
-    if (ffmpeg.empty())
-        return fail("writing '" + r.out + "' needs ffmpeg, which is not installed: it comes in Debian's package "
-                    "ffmpeg (apt-get install ffmpeg)");
     std::string error;
-    if (!open_source(r.source, error))
-        return fail(error);
     const demo_screen s = source_screen();
     output_file out;
     if (!open_output(out, r.out, error))
@@ -474,7 +463,7 @@ int record_clip(const request& r)
     const bool fed = each_frame(r, "writing", [&](const demo_screen& shown, int64_t) {
         zoomed(shown, r.scale, frame);
         return feed_ffmpeg(run, frame.data(), frame.size() * sizeof(uint32_t), error);
-    }, error);
+    });
     std::string ended;
     const bool finished = finish_ffmpeg(run, ended);
     if (!fed || !finished || !commit_output(out, error)) {
@@ -514,6 +503,15 @@ int main(int argc, char** argv)
     if (!why.empty())
         return usage_error("cannot write '" + r.out + "': " + why);
 
+    const bool clip = r.kind != output_kind::png && r.kind != output_kind::directory;
+    const std::string ffmpeg = clip ? find_program("ffmpeg") : "";
+    if (clip && ffmpeg.empty())
+        return fail("writing '" + r.out + "' needs ffmpeg, which is not installed: it comes in Debian's package "
+                    "ffmpeg (apt-get install ffmpeg)");
+    std::string error;
+    if (!open_source(r.source, error))
+        return fail(error);
+
     remove_output_on_signals();
     set_zoom_store(zoom_store::cached);  // the frames are read back at once
     int result = kOk;
@@ -525,7 +523,7 @@ int main(int argc, char** argv)
         result = record_directory(r);
         break;
     default:
-        result = record_clip(r);
+        result = record_clip(r, ffmpeg);
         break;
     }
     if (result != kOk)
