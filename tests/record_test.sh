@@ -213,6 +213,7 @@ tubewarp at 32 bits|2|ringtube-record: tubewarp draws at 16 bits only: --depth 1
 an unknown kind of file|2|ringtube-record: OUT names a .png, .webm, .mp4 or .gif file, or a directory, not '@/a.jpg'|ringspin @/a.jpg
 OUT in a missing directory|2|ringtube-record: cannot write '@/nowhere/a.png': its directory '@/nowhere' is not there (No such file or directory)|ringspin @/nowhere/a.png
 OUT under a plain file|2|ringtube-record: cannot write '@/plain-file/a.png': '@/plain-file' is not a directory|ringspin @/plain-file/a.png
+a directory that is a plain file|2|ringtube-record: cannot write '@/plain-file/': it is there and is not a directory|ringspin @/plain-file/
 OUT a link to a device|2|ringtube-record: cannot write '@/null.png': it is there and is not a regular file|ringspin @/null.png
 a picture that is not there|1|ringtube-record: Error: cannot open the background picture '@/none.raw' (No such file or directory)|ringspin --picture @/none.raw @/a.png
 EOF2

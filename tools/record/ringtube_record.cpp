@@ -495,8 +495,13 @@ int main(int argc, char** argv)
         std::string dir = r.out;
         while (dir.size() > 1 && ends_with(dir, "/"))
             dir.pop_back();
-        why = is_directory(dir) ? (access(dir.c_str(), W_OK | X_OK) == 0 ? "" : "it may not be written")
-                                : unwritable(dir);
+        struct stat st {};
+        if (is_directory(dir))
+            why = access(dir.c_str(), W_OK | X_OK) == 0 ? "" : "it may not be written";
+        else if (lstat(dir.c_str(), &st) == 0)
+            why = "it is there and is not a directory";
+        else
+            why = unwritable(dir);
     } else {
         why = unwritable(r.out);
     }
