@@ -70,7 +70,8 @@ constexpr torus_kernels kAvx2{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_f
                                {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
 constexpr torus_kernels kAvx512{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
                                 {{walk_avx512<uint16_t>, walk_avx512<uint32_t>},
-                                 {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
+                                 {span_batch::fill_inside<avx512_ops, uint16_t, avx2_ops>,
+                                  span_batch::fill_inside<avx512_ops, uint32_t, avx2_ops>}}};
 #endif
 
 // The demo's renderer, which refresh draws with.

@@ -60,6 +60,37 @@ struct avx512_ops : avx512_lanewise {
         const __m256i high = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_extractf32x8_ps(p, 1)));
         return ints(_mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
     }
+
+    // Rows into columns: lane k of the new r[v] is lane v of the old r[k].
+    // Within each 128-bit block the rows' 4 x 4 squares are turned as AVX2
+    // turns them, then the blocks are moved across the rows in two steps.
+    RT_VECTOR_INLINE void transpose(ints (&r)[16])
+    {
+        __m512i pair[16];  // lanes 2i and 2i + 1 of rows 2p and 2p + 1, per block
+        for (int p = 0; p < 8; ++p) {
+            pair[2 * p] = _mm512_unpacklo_epi32(__m512i(r[2 * p]), __m512i(r[2 * p + 1]));
+            pair[2 * p + 1] = _mm512_unpackhi_epi32(__m512i(r[2 * p]), __m512i(r[2 * p + 1]));
+        }
+        __m512i quad[16];  // quad[4g + v]: lane v of each block, rows 4g to 4g + 3
+        for (int g = 0; g < 4; ++g) {
+            const __m512i* const p = pair + 4 * g;
+            quad[4 * g + 0] = _mm512_unpacklo_epi64(p[0], p[2]);
+            quad[4 * g + 1] = _mm512_unpackhi_epi64(p[0], p[2]);
+            quad[4 * g + 2] = _mm512_unpacklo_epi64(p[1], p[3]);
+            quad[4 * g + 3] = _mm512_unpackhi_epi64(p[1], p[3]);
+        }
+        for (int v = 0; v < 4; ++v) {
+            // Blocks 0, 1 of groups 0 and 1 (and of 2 and 3), then blocks 2, 3.
+            const __m512i low01 = _mm512_shuffle_i32x4(quad[v], quad[4 + v], 0x44);
+            const __m512i high01 = _mm512_shuffle_i32x4(quad[v], quad[4 + v], 0xEE);
+            const __m512i low23 = _mm512_shuffle_i32x4(quad[8 + v], quad[12 + v], 0x44);
+            const __m512i high23 = _mm512_shuffle_i32x4(quad[8 + v], quad[12 + v], 0xEE);
+            r[v] = ints(_mm512_shuffle_i32x4(low01, low23, 0x88));
+            r[4 + v] = ints(_mm512_shuffle_i32x4(low01, low23, 0xDD));
+            r[8 + v] = ints(_mm512_shuffle_i32x4(high01, high23, 0x88));
+            r[12 + v] = ints(_mm512_shuffle_i32x4(high01, high23, 0xDD));
+        }
+    }
 };
 
 #pragma GCC pop_options
