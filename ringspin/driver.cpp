@@ -1,5 +1,6 @@
 // Options, background picture and scan-line copies of the torus driver.
 #include "driver.h"
+#include "crc32.h"
 #include "fps.h"
 #include "project.h"
 #include "trifill.h"
@@ -172,4 +173,9 @@ void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, si
             std::memset(line + drawn.x0 * bytes_per_pixel, 0, size_t(drawn.x1 - drawn.x0) * bytes_per_pixel);
     }
     end_lines();
+}
+
+uint32_t screen_checksum(const uint8_t* picture, size_t pitch, int factor, int n)
+{
+    return crc32_pixels(picture, pitch * n, kBufferWidth, kBufferHeight, factor, n);
 }

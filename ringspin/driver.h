@@ -77,3 +77,9 @@ void clear_even_lines(uint8_t* frame, size_t line_bytes, buffer_region drawn = k
 void copy_and_clear_even_lines(uint8_t* pixels, size_t pitch, uint8_t* frame, size_t line_bytes,
                                int n = 1, buffer_region drawn = kWholeBuffer,
                                buffer_region shown = kWholeBuffer);
+
+// The CRC-32 (crc32.h) of the 320 x 200 screen at its own size: the even
+// lines as the frame put them, the odd ones the picture, each pixel as the
+// surface holds it. picture is the locked surface's first pixel of the
+// screen, scaled n times, its lines pitch bytes apart.
+uint32_t screen_checksum(const uint8_t* picture, size_t pitch, int factor, int n = 1);

@@ -5,8 +5,10 @@
 #include "display_open.h"
 #include "driver.h"
 #include "fps.h"
+#include "frame_limit.h"
 #include "frame_pacing.h"
 #include "output_check.h"
+#include "report_extras.h"
 #include "torus.h"
 #include "trifill.h"
 #include "watch.h"
@@ -43,6 +45,17 @@ void load_background(int factor, int n)
         SDL_UnlockSurface(screen);
     }
 }
+
+// The checksum of the screen as shown last, at its own size; 0, which no
+// run's frame is expected to give, when the screen cannot be read.
+uint32_t shown_checksum(int factor, int n)
+{
+    if (SDL_LockSurface(screen) != 0)
+        return 0;
+    const uint32_t crc = screen_checksum(picture_pixels(n), screen->pitch, factor, n);
+    SDL_UnlockSurface(screen);
+    return crc;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +72,8 @@ int main(int argc, char** argv)
     }
 
     const watch_request watch = read_watch_request();
+    const int frames = read_frame_limit();
+    const extra_lines extras = read_extra_lines();
 
     torus::init_3d();
     const x_mode mode = init_x(0, 0, kBufferWidth, kBufferHeight, 0, kTitle, watch.scale);
@@ -75,6 +90,7 @@ int main(int argc, char** argv)
     load_background(factor, scale);
 
     init_fps();
+    limit_frames(frames);
     frame_pacer pacer = start_pacing(watch.fps);
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     const size_t pitch = screen->pitch;
@@ -100,6 +116,7 @@ int main(int argc, char** argv)
     }
 
     aff_fps(argv[0]);
+    print_extra_lines(stdout, extras, extras.checksum ? shown_checksum(factor, scale) : 0);
     close_x();
     std::exit(output_written("run report") ? 0 : 1);
 }

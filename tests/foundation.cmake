@@ -14,6 +14,11 @@ target_compile_definitions(foundation_pacing_test PRIVATE RT_SOURCE_DIR="${PROJE
 rt_unit_test(foundation_watch_test foundation_watch_test.cpp)
 target_link_libraries(foundation_watch_test PRIVATE watch zoom)
 
+# RINGTUBE_FRAMES, the lines after the report, and the CRC-32 against zlib's.
+find_package(ZLIB REQUIRED)
+rt_unit_test(foundation_fixed_run_test foundation_fixed_run_test.cpp)
+target_link_libraries(foundation_fixed_run_test PRIVATE frame_limit report_extras ZLIB::ZLIB)
+
 rt_unit_test(foundation_driver_test foundation_driver_test.cpp)
 target_link_libraries(foundation_driver_test PRIVATE ringspin_driver cpu_path test_support)
 
@@ -64,6 +69,9 @@ target_link_libraries(e2e_tubewarp_test PRIVATE tube_engine)
 rt_e2e_test(e2e_faults_test e2e_faults_test.cpp)
 rt_e2e_test(e2e_watch_test e2e_watch_test.cpp)
 target_link_libraries(e2e_watch_test PRIVATE test_support)
+# Fixed-length runs and their checksum, held against zlib's CRC-32.
+rt_e2e_test(e2e_fixed_runs_test e2e_fixed_runs_test.cpp)
+target_link_libraries(e2e_fixed_runs_test PRIVATE ZLIB::ZLIB)
 
 # Every command the README shows, run as a user would from a fresh copy.
 add_test(NAME readme_commands COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/readme_test.sh ${PROJECT_SOURCE_DIR})

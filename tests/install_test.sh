@@ -22,7 +22,7 @@ trap 'rm -rf "$scratch"' EXIT
 # ---------------------------------------------------------------- manuals
 manuals() {
   local src=$1 page err
-  for page in ringspin.6 tubewarp.6 ringtube-convert.1; do
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1; do
     err=$(man --warnings -E UTF-8 -l "$src/docs/$page" 2>&1 >/dev/null)
     same "$page renders with man and no warning" "$err" ""
     err=$(groff -man -ww -z "$src/docs/$page" 2>&1)
@@ -45,13 +45,21 @@ tubewarp.6|LD_LIBRARY_PATH=$(echo /usr/lib/*/sdl12\-compat)
 tubewarp.6|GFX
 ringtube-convert.1|to\-texture
 ringtube-convert.1|defaults
+ringspin.6|RINGTUBE_FRAMES=
+ringspin.6|RINGTUBE_CHECKSUM=1
+tubewarp.6|RINGTUBE_FRAMES=
+tubewarp.6|RINGTUBE_CHECKSUM=1
+ringtube-bench.1|\-\-frames=
+ringtube-bench.1|\-\-runtime=
+ringtube-bench.1|Xvfb
+ringtube-bench.1|ringtube\-bench.schema.json
 EOF
   # Dated as the release in the package's changelog, and written for every
   # architecture.
   local released dated
   released=$(sed -n 's/^ -- .*>  //p' "$src/packaging/changelog" | head -n 1)
   released=$(date -u -d "$released" +%Y-%m-%d)
-  for page in ringspin.6 tubewarp.6 ringtube-convert.1; do
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1; do
     dated=$(awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }' "$src/docs/$page")
     same "$page is dated as the release in the changelog" "$dated" "$released"
     check "$page names no one architecture's directory" bash -c "! grep -q 'x86_64' '$src/docs/$page'"
@@ -82,6 +90,26 @@ expect_report() {
   same "$name: report size" "$(sed -n 3p "$out")" "   Size   : $size"
   same "$name: report depth" "$(sed -n 4p "$out")" "   Depth  : $bpp"
   check "$name: report frame rate" grep -qE '^   FPS    : ' "$out"
+}
+
+# bench_runs LABEL PROGRAM SCHEMA: the installed benchmark from an empty
+# directory with no display: both demos, each checksum the expected one,
+# and its JSON as the installed schema has it.
+bench_runs() {
+  local label=$1 bench=$2 schema=$3 work status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  (cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER "$bench" --frames=1000 --runs=2 >"$scratch/out" 2>"$scratch/err")
+  status=$?
+  same "$label: ringtube-bench without a display: status" "$status:$(cat "$scratch/err")" "0:"
+  same "$label: ringtube-bench: both checksums the expected ones" "$(grep -c ', the expected one$' "$scratch/out")" 2
+  check "$label: ringtube-bench: the figures" grep -qE '^tubewarp: [0-9.]+ FPS, the median of 2 runs$' "$scratch/out"
+  (cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER "$bench" --frames=1000 --runs=1 --json >"$scratch/bench.json" 2>"$scratch/err")
+  status=$?
+  same "$label: ringtube-bench --json: status" "$status:$(cat "$scratch/err")" "0:"
+  local errors
+  errors=$(/usr/bin/python3 "$(dirname "$0")/support/validate_json.py" "$schema" "$scratch/bench.json" 2>&1)
+  same "$label: ringtube-bench --json holds to the installed schema" "$?:$errors" "0:"
+  same "$label: ringtube-bench leaves the directory empty" "$(ls -A "$work")" ""
 }
 
 # A run of each installed demo from an empty directory: ringspin on the
@@ -230,11 +258,14 @@ tree() {
 bin/ringspin
 bin/tubewarp
 bin/ringtube-convert
+bin/ringtube-bench
 share/ringtube/image.raw
 share/ringtube/texture.data
 share/man/man6/ringspin.6
 share/man/man6/tubewarp.6
 share/man/man1/ringtube-convert.1
+share/man/man1/ringtube-bench.1
+share/doc/ringtube/ringtube-bench.schema.json
 share/applications/ringspin.desktop
 share/applications/tubewarp.desktop
 libexec/ringtube/menu-run
@@ -250,9 +281,11 @@ EOF
     bash -c "man -M '$prefix/share/man' -w 1 ringtube-convert | grep -qx '$prefix/share/man/man1/ringtube-convert.1'"
 
   runs_from_elsewhere "$prefix" "installed"
+  bench_runs "installed" "$prefix/bin/ringtube-bench" "$prefix/share/doc/ringtube/ringtube-bench.schema.json"
   menu_entries_run "$prefix"
   mkdir -p "$(dirname "$moved")" && mv "$prefix" "$moved"
   runs_from_elsewhere "$moved" "moved"
+  bench_runs "moved" "$moved/bin/ringtube-bench" "$moved/share/doc/ringtube/ringtube-bench.schema.json"
   users_file_wins "$moved" "$spy"
   missing_everywhere "$moved"
 }
@@ -274,11 +307,14 @@ package() {
 ./usr/games/ringspin
 ./usr/games/tubewarp
 ./usr/games/ringtube-convert
+./usr/games/ringtube-bench
 ./usr/share/games/ringtube/image.raw
 ./usr/share/games/ringtube/texture.data
 ./usr/share/man/man6/ringspin.6.gz
 ./usr/share/man/man6/tubewarp.6.gz
 ./usr/share/man/man1/ringtube-convert.1.gz
+./usr/share/man/man1/ringtube-bench.1.gz
+./usr/share/doc/ringtube/ringtube-bench.schema.json
 ./usr/share/applications/ringspin.desktop
 ./usr/share/applications/tubewarp.desktop
 ./usr/libexec/ringtube/menu-run
@@ -341,6 +377,7 @@ EOF
   status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)
   same "unpacked package: tubewarp ends with status 0" "$status" 0
   expect_report "unpacked package: tubewarp" "$scratch/out" "$games/tubewarp" 256x257 16
+  bench_runs "unpacked package" "$games/ringtube-bench" "$scratch/unpacked/usr/share/doc/ringtube/ringtube-bench.schema.json"
   # From /usr/games the data is looked for in /usr/share/games/ringtube.
   rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
   status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)

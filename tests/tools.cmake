@@ -21,3 +21,20 @@ target_compile_definitions(tools_convert_test PRIVATE
   RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 add_dependencies(tools_convert_test ringtube-convert data_files)
 gtest_discover_tests(tools_convert_test PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 60)
+
+# What ringtube-bench reads from runs and the machine.
+rt_unit_test(tools_bench_facts_test tools_bench_facts_test.cpp)
+target_link_libraries(tools_bench_facts_test PRIVATE bench_tool test_process)
+
+# The benchmark run as a program, on the real demos and on stand-ins; its
+# JSON held against the schema by Debian's python3-jsonschema.
+add_executable(tools_bench_test tools_bench_test.cpp)
+target_link_libraries(tools_bench_test PRIVATE GTest::gtest_main bench_tool test_process)
+target_compile_definitions(tools_bench_test PRIVATE
+  RT_BENCH="$<TARGET_FILE:ringtube-bench>"
+  RT_BIN_DIR="$<TARGET_FILE_DIR:ringtube-bench>"
+  SDLSPY_LIB="$<TARGET_FILE:sdlspy>"
+  RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
+  RT_VALIDATOR="${CMAKE_CURRENT_SOURCE_DIR}/support/validate_json.py")
+add_dependencies(tools_bench_test ringtube-bench ringspin tubewarp data_files sdlspy)
+gtest_discover_tests(tools_bench_test PROPERTIES LABELS e2e TIMEOUT 900 DISCOVERY_TIMEOUT 60)

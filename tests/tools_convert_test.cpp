@@ -616,10 +616,16 @@ TEST(tools_convert, DecoderEndIsToldWithChildSignalsIgnored)
     std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
     // bash, for dash's trap leaves SIGCHLD as it is. The processor-time
     // limit ends the decoder by a signal, which only its status tells; three
-    // seconds of it, so that a loaded machine reaches them before the six on
-    // the clock.
-    const run_result r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string()
-                                                     + "' '" + (s / "out.raw").string() + "' --time-limit 3"});
+    // seconds of it before the six on the clock. A machine so loaded that
+    // the decoder gets less than half a processor reaches the clock's first,
+    // which tells nothing either way: that run is tried again.
+    run_result r;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string() + "' '"
+                                        + (s / "out.raw").string() + "' --time-limit 3"});
+        if (r.err.find(" on the clock") == std::string::npos)
+            break;
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("': the decoder was stopped after 3 seconds of processor time"), std::string::npos) << r.err;
 }

@@ -31,7 +31,12 @@ if(RT_NODE AND RT_CHROMIUM)
             $<TARGET_FILE:ringtube-convert>)
   add_test(NAME web_serve
     COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.js ${RT_WEB_PAGE})
-  set_tests_properties(web_page_frames web_page_input web_page_layout web_page_pace web_page_memory web_page_picture web_serve PROPERTIES
+  # Fixed-length runs and the benchmark against the desktop build's runs on
+  # the compatibility layer's dummy driver (32 bits, as the page draws).
+  add_test(NAME web_page_bench
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_bench_test.js ${RT_WEB_PAGE}
+            $<TARGET_FILE_DIR:ringspin> "${RT_SDL_compat}" ${PROJECT_SOURCE_DIR}/docs)
+  set_tests_properties(web_page_frames web_page_input web_page_layout web_page_pace web_page_memory web_page_picture web_serve web_page_bench PROPERTIES
     LABELS "e2e;web" TIMEOUT 900 ENVIRONMENT "CHROMIUM=${RT_CHROMIUM}")
   add_dependencies(canvas_frame data_files)
 else()

@@ -1,11 +1,14 @@
 // tubewarp: a flight through an endless textured tube, drawn 8 x 8 pixels at
 // a time from rays cast through a coarse grid. Prints a run report at the end.
 #include "camera.h"
+#include "crc32.h"
 #include "datafile.h"
 #include "display_open.h"
 #include "fps.h"
+#include "frame_limit.h"
 #include "frame_pacing.h"
 #include "output_check.h"
+#include "report_extras.h"
 #include "tube.h"
 #include "texture.h"
 #include "watch.h"
@@ -26,11 +29,22 @@ void refuse_depth(int got)
     close_x();
     std::exit(1);
 }
+
+// The checksum of the last frame: lines 1 to 256 of what the engine drew,
+// at its own size whatever the scale.
+uint32_t picture_checksum()
+{
+    constexpr size_t kLineBytes = size_t{tube::kScreenSide} * sizeof(tube::word);
+    return crc32_pixels(buffer + kLineBytes, kLineBytes, tube::kScreenSide, tube::kScreenSide,
+                           sizeof(tube::word));
+}
 }  // namespace
 
 int main(int /*argc*/, char** argv)
 {
     const watch_request watch = read_watch_request();
+    const int frames = read_frame_limit();
+    const extra_lines extras = read_extra_lines();
 
     camera_state camera;
     const x_mode mode = init_x(0, 0, tube::kScreenSide, tube::kScreenLines, kDepth, argv[0], watch.scale);
@@ -44,6 +58,7 @@ int main(int /*argc*/, char** argv)
         fail_opened(data_file_message(kTextureRole, error));
 
     init_fps();
+    limit_frames(frames);
     frame_pacer pacer = start_pacing(watch.fps);
     while (event_x()) {
         const camera_view v = advance_camera(camera);
@@ -57,6 +72,7 @@ int main(int /*argc*/, char** argv)
         next_fps();
     }
     aff_fps(argv[0]);
+    print_extra_lines(stdout, extras, extras.checksum ? picture_checksum() : 0);
     close_x();
     std::exit(output_written("run report") ? 0 : 1);
 }

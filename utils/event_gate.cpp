@@ -1,6 +1,7 @@
 // The event gate of both display-layer variants: the event filter, event_x,
 // the signals that end a run, and close_x.
 #include "event_gate.h"
+#include "frame_limit.h"
 #include "xutils.h"
 
 #include <SDL.h>
@@ -99,7 +100,8 @@ int event_x()
     if (stop_signal != 0)
         return 0;
     // Peek only: the pending event stays queued, so every later call says stop too.
-    return SDL_PollEvent(nullptr) == 0 ? 1 : 0;
+    // The last frame of a fixed-length run ends it as a key press does.
+    return SDL_PollEvent(nullptr) == 0 && grant_frame() ? 1 : 0;
 }
 
 void close_x()

@@ -10,13 +10,13 @@
 namespace {
 constexpr const char* kFpsVariable = "RINGTUBE_FPS";
 constexpr const char* kScaleVariable = "RINGTUBE_SCALE";
+}  // namespace
 
 bool unset(const char* text)
 {
     return text == nullptr || *text == '\0';
 }
 
-// Decimal digits only, no sign, no spaces, value lo to hi.
 bool parse_whole(const char* text, int lo, int hi, int& value)
 {
     long v = 0;
@@ -33,13 +33,12 @@ bool parse_whole(const char* text, int lo, int hi, int& value)
     return true;
 }
 
-[[noreturn]] void refuse(const char* variable, const char* value, const std::string& allowed)
+void refuse(const char* variable, const char* value, const std::string& allowed)
 {
     std::fprintf(stderr, "Error: %s=%s is not allowed: give %s\n", variable, shown_value(value).c_str(),
                  allowed.c_str());
     std::exit(1);
 }
-}  // namespace
 
 bool parse_frame_rate(const char* text, int& fps)
 {

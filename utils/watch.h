@@ -36,6 +36,15 @@ int fitting_scale(int screen_w, int screen_h, int w, int h);
 constexpr size_t kShownValue = 40;
 std::string shown_value(const char* value);
 
+// What every RINGTUBE_* variable shares. Null or empty is unset.
+bool unset(const char* text);
+// Decimal digits only, no sign, no spaces, value lo to hi.
+bool parse_whole(const char* text, int lo, int hi, int& value);
+// A bad value of variable: says so on standard error, with the value as
+// shown_value shows it and what is allowed ("give " allowed), and exits
+// with status 1.
+[[noreturn]] void refuse(const char* variable, const char* value, const std::string& allowed);
+
 // Reads both variables. A bad value ends the program here, before any
 // display is opened: a message naming the variable, the value and what is
 // allowed on standard error, and status 1.

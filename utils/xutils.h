@@ -29,7 +29,8 @@ struct x_mode {
 // opened or the scaled mode cannot be had.
 x_mode init_x(int X, int Y, int W, int H, int bpp, const char* Name, int scale);
 
-// 1 while no key press and no quit request is pending, 0 from then on.
+// 1 while no key press and no quit request is pending, 0 from then on; in
+// a run of a fixed length (limit_frames), 0 too once its last frame is drawn.
 int event_x();
 
 // Waits until the display has taken the frame presented last and holds the

@@ -2,12 +2,17 @@
 // number of device pixels per demo pixel that fits the window, at 60 frames
 // a second (or &fps=N), and shows its run report over the picture when a
 // key, a tap or End run ends it.
-// ?demo=ringspin|tubewarp starts that demo at once; &stop=N stops it with
-// frame N on the canvas (N up to kMostStop, the frames before drawn unshown
-// with their count said); &fps=N sets the pace. The global ringtubeFrame holds
-// the number of the last frame put on the canvas, ringtubeReport the last
-// run's report, ringtubeScale the device pixels per demo pixel, ringtubeFed
-// the bytes of the raw file the last run was given.
+// ?demo=ringspin|tubewarp starts that demo at once; &frames=N (or &stop=N,
+// its older name) ends the run after frame N, with frame N on the canvas and
+// its checksum under the report, as RINGTUBE_FRAMES and RINGTUBE_CHECKSUM do
+// on the desktop (N up to kMostStop, the frames before drawn unshown with
+// their count said); &fps=N sets the pace. Benchmark runs the chosen demo
+// unpaced for kBenchFrames frames kBenchRuns times and shows their figures.
+// The global ringtubeFrame holds the number of the last frame put on the
+// canvas, ringtubeReport the last run's report (or the benchmark's figures),
+// ringtubeBench the last benchmark's figures, ringtubeScale the device
+// pixels per demo pixel, ringtubeFed the bytes of the raw file the last run
+// was given.
 'use strict';
 
 // factory: the name of the function that ringspin.js or tubewarp.js defines;
@@ -25,6 +30,21 @@ const kMostStop = 100000;
 // A server short of file descriptors answers 503 and says when to ask again.
 const kMostTries = 4;
 const kMostRetrySeconds = 5;
+// The benchmark: ringtube-bench's default runs, and the checksums its runs
+// end on with the default data files (docs/benchmark.md: ringspin runs at
+// 32 bits here).
+const kBenchFrames = 20000;
+const kBenchRuns = 5;
+// A first run that is not counted: the browser compiles the engine's hot
+// code anew during it (a counted first run came out 40 % slower than the
+// others), and so on the later runs.
+const kWarmUpFrames = 2000;
+const kExpectedChecksums = {
+  ringspin: { 1: '62abf678', 100: 'cbd3e466', 1000: '722479d2', 10000: '6d1db027', 20000: '4c3878fe',
+              100000: 'afd92d34' },
+  tubewarp: { 1: '02c2f35c', 100: '7eb18f71', 1000: 'c59321f3', 10000: '1c41a6b5', 20000: '6385e558',
+              100000: 'e02e470e' },
+};
 // A display frame this close to a frame's due time presents it: rAF times
 // jitter by less, a 120 Hz display's frames are 8 ms apart.
 const kEarlyMs = 2;
@@ -40,6 +60,7 @@ const pauseButton = document.getElementById('pause');
 const fpsChoice = document.getElementById('show-fps');
 const fpsCounter = document.getElementById('fps-counter');
 const fullButton = document.getElementById('fullscreen');
+const benchStatus = document.getElementById('bench-status');
 
 let current = null;  // the run asked for last: see start()
 let shown = null;  // the run whose canvas is on the stage
@@ -51,6 +72,7 @@ let pace = kDefaultFps;
 
 window.ringtubeFrame = 0;
 window.ringtubeReport = '';
+window.ringtubeBench = null;
 window.ringtubeScale = 0;
 
 const isDemo = (name) => Object.prototype.hasOwnProperty.call(demos, name);
@@ -242,6 +264,18 @@ function setPaused(run, paused) {
   if (run === current) pauseButton.textContent = paused ? 'Resume' : 'Pause';
 }
 
+// A turn for the page between two tasks of a run that does not wait for the
+// display: a message to ourselves, which no timer clamps or display paces.
+const turnChannel = new MessageChannel();
+const turnsWaiting = [];
+turnChannel.port1.onmessage = () => turnsWaiting.shift()();
+function pageTurn() {
+  return new Promise((resume) => {
+    turnsWaiting.push(resume);
+    turnChannel.port2.postMessage(0);
+  });
+}
+
 // Resolves when the run's next frame is due: at the run's pace, on a display
 // frame, never while paused. Unpaced waits only give the page a turn.
 function nextFrame(run, paced) {
@@ -252,18 +286,114 @@ function nextFrame(run, paced) {
         run.onResume = tick;
         return;
       }
-      if (paced && run.due !== null && now < run.due - kEarlyMs) {
+      if (!paced) {
+        resume();
+        return;
+      }
+      if (run.due !== null && now < run.due - kEarlyMs) {
         requestAnimationFrame(tick);
         return;
       }
-      if (paced) {
-        // Behind by more than a frame (a slow frame, a pause): start anew.
-        run.due = run.due === null || now - run.due > interval ? now + interval : run.due + interval;
-      }
+      // Behind by more than a frame (a slow frame, a pause): start anew.
+      run.due = run.due === null || now - run.due > interval ? now + interval : run.due + interval;
       resume();
     };
-    requestAnimationFrame(tick);
+    if (paced) requestAnimationFrame(tick);
+    else pageTurn().then(() => tick(performance.now()));
   });
+}
+
+// --- The benchmark -----------------------------------------------------------
+
+// The browser by name and version, from what it says of itself.
+function browserName() {
+  const agent = navigator.userAgent;
+  const known = [['Firefox', 'Firefox'], ['Edg', 'Edge'], ['OPR', 'Opera'], ['HeadlessChrome', 'Headless Chrome'],
+                 ['Chrome', 'Chrome'], ['Version', 'Safari']];
+  for (const [token, name] of known) {
+    const found = agent.match(new RegExp(`${token}/([0-9.]+)`));
+    if (found) return `${name} ${found[1]}`;
+  }
+  return agent;
+}
+
+// The value of a line the run printed after "Label  : ", or null.
+function lineValue(lines, label) {
+  const line = lines.find((l) => l.startsWith(label));
+  return line === undefined ? null : line.slice(label.length);
+}
+
+// Takes a benchmark run's report; returns whether another run is due.
+function benchStep(bench, lines) {
+  if (bench.warmingUp) {
+    bench.warmingUp = false;
+    return true;
+  }
+  const fps = Number(lineValue(lines, '   FPS    : '));
+  const checksum = lineValue(lines, 'Check  : ');
+  const n = bench.fps.length + 1;
+  if (!(fps > 0) || !Number.isFinite(fps) || checksum === null) {
+    bench.failure = `run ${n} of ${bench.runs} went wrong: ${lines.join(' / ')}`;
+    return false;
+  }
+  if (bench.checksum !== null && checksum !== bench.checksum) {
+    bench.failure = `run ${n} of ${bench.runs} ended on another picture than run 1 (checksum ${checksum}, not ${bench.checksum})`;
+    return false;
+  }
+  bench.fps.push(fps);
+  bench.checksum = checksum;
+  bench.path = lineValue(lines, 'Path   : ');
+  return bench.fps.length < bench.runs;
+}
+
+// The benchmark's figures, as ringtube-bench gives them, and its lines.
+function benchLines(bench) {
+  const sorted = [...bench.fps].sort((a, b) => a - b);
+  const n = sorted.length;
+  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  const expected = bench.own ? null : kExpectedChecksums[bench.name][bench.frames] || null;
+  const right = expected === null || bench.checksum === expected;
+  const figures = {
+    demo: bench.name, frames: bench.frames, runs: bench.fps, median, least: sorted[0], most: sorted[n - 1],
+    spread: n ? (sorted[n - 1] - sorted[0]) / median * 100 : 0, checksum: bench.checksum, expected,
+    path: bench.path, browser: browserName(), ok: !bench.failure && n === bench.runs && right,
+    failure: bench.failure || (right ? null : 'the last frame is not the right picture'),
+  };
+  window.ringtubeBench = figures;
+  // Each line fits the picture's width, as the report's do.
+  const title = `Benchmark: ${bench.name}, ${bench.runs} runs of ${bench.frames} frames`;
+  if (bench.failure) return [title, `FAILED: ${bench.failure}`];
+  const said = bench.own ? 'your own picture: none expected'
+    : expected === null ? `none known for ${bench.frames} frames`
+    : right ? 'the expected one' : `WRONG: expected ${expected}`;
+  return [
+    title,
+    ...(right ? [] : ['FAILED: the last frame is not the right picture,', 'so its frame rates are no figure.']),
+    `   FPS    : ${median.toFixed(1)}, the median`,
+    `   Least  : ${figures.least.toFixed(1)}, most ${figures.most.toFixed(1)}`,
+    `   Spread : ${figures.spread.toFixed(1)} %`,
+    `   Runs   : ${bench.fps.map((v) => v.toFixed(0)).join(', ')}`,
+    `   Check  : ${bench.checksum}, ${said}`,
+    `   Path   : ${bench.path} (WebAssembly)`,
+    `   Browser: ${figures.browser}`,
+  ];
+}
+
+function startBenchmark(name) {
+  window.ringtubeBench = null;
+  start(name, { name, frames: kBenchFrames, runs: kBenchRuns, fps: [], checksum: null, path: null,
+                own: !!ownPicture, failure: '', warmingUp: true });
+}
+
+// The variables of a run, as the desktop's environment would hold them.
+function runEnvironment(run) {
+  const env = {};
+  if (run.frames) {
+    env.RINGTUBE_FRAMES = String(run.frames);
+    env.RINGTUBE_CHECKSUM = '1';
+  }
+  if (run.bench) env.RINGTUBE_DETAILS = '1';
+  return env;
 }
 
 // --- Runs ------------------------------------------------------------------
@@ -299,10 +429,15 @@ function frameShown(run, frame) {
 // Frames drawn unshown on the way to the stop frame: how far, and how to end it.
 function framesDrawn(run, frame) {
   if (run !== current) return;
+  const done = `${Math.floor((100 * frame) / run.frames)} %`;
+  if (run.bench) {
+    benchStatus.value = `${run.status} ${done}`;
+    return;
+  }
   hint.hidden = false;
   hint.classList.remove('failed');
-  hint.textContent = `Drawing ${run.name} up to frame ${stopFrame} unshown: ` +
-                     `${Math.floor((100 * frame) / stopFrame)} %. End run or a key ends it at the frame reached.`;
+  hint.textContent = `Drawing ${run.name} up to frame ${run.frames} unshown: ${done}. ` +
+                     'End run or a key ends it at the frame reached.';
 }
 
 function setRunning(running) {
@@ -324,12 +459,25 @@ function release(run) {
 function finish(run, lines) {
   release(run);
   if (run !== current) return;
+  let shownLines = lines;
+  if (run.bench) {
+    benchStatus.hidden = true;
+    if (run.key) {
+      shownLines = [...lines, '', `Benchmark ended before its run ${run.bench.fps.length + 1}`,
+                    `of ${run.bench.runs} was over: no figures.`];
+    } else if (benchStep(run.bench, lines)) {
+      start(run.name, run.bench);
+      return;
+    } else {
+      shownLines = benchLines(run.bench);
+    }
+  }
   // Ended before any frame was shown: its report goes over its empty canvas.
   if (run !== shown) showCanvas(run);
   setRunning(false);
   // The rate of a run that no longer runs.
   fpsCounter.value = 'ended';
-  window.ringtubeReport = lines.join('\n');
+  window.ringtubeReport = shownLines.join('\n');
   reportText.textContent = window.ringtubeReport;
   result.hidden = false;
   const box = result.getBoundingClientRect();
@@ -365,7 +513,7 @@ function followAddress(name) {
   const query = new URLSearchParams();
   query.set('demo', name);
   if (pace !== kDefaultFps) query.set('fps', String(pace));
-  if (stopFrame) query.set('stop', String(stopFrame));
+  if (stopFrame) query.set('frames', String(stopFrame));
   history.replaceState(null, '', '?' + query.toString());
 }
 
@@ -395,7 +543,8 @@ function launch(run, factory, files, own) {
       window.ringtubeFed = new Uint8Array(data);
       return data;
     },
-    ringtubeStop: stopFrame,
+    preRun: [(module) => Object.assign(module.ENV, runEnvironment(run))],
+    ringtubeUnpaced: !!run.bench,
     ringtubeKey: run.key,
     ringtubeNextFrame: (paced) => nextFrame(run, paced),
     ringtubePausedMs: () => pausedMs(run),
@@ -414,7 +563,8 @@ function launch(run, factory, files, own) {
   }
 }
 
-function start(name) {
+// bench: the benchmark this run is one of, or none.
+function start(name, bench = null) {
   dropRun(current);
   for (const n in demos) document.getElementById('run-' + n).classList.toggle('active', n === name);
   followAddress(name);
@@ -423,12 +573,19 @@ function start(name) {
 
   const run = {
     name, canvas: null, module: null, key: false, done: false, fps: pace, due: null,
-    pausedAt: null, pausedTotal: 0, onResume: null, frameTimes: [],
+    pausedAt: null, pausedTotal: 0, onResume: null, frameTimes: [], bench,
+    frames: !bench ? stopFrame : bench.warmingUp ? kWarmUpFrames : bench.frames,
   };
   run.ended = new Promise((resolve) => { run.released = resolve; });
   current = run;
   setRunning(true);
   fpsCounter.value = '';
+  benchStatus.hidden = !bench;
+  if (bench) {
+    run.status = bench.warmingUp ? `Benchmark: ${name}, warming up…`
+      : `Benchmark: ${name}, run ${bench.fps.length + 1} of ${bench.runs}…`;
+    benchStatus.value = run.status;
+  }
   if (!shown) {
     hint.hidden = false;
     hint.classList.remove('failed');
@@ -469,7 +626,12 @@ for (const name in demos) {
 }
 document.getElementById('again').addEventListener('click', (event) => {
   event.currentTarget.blur();
-  if (current) start(current.name);
+  if (current && current.bench) startBenchmark(current.name);
+  else if (current) start(current.name);
+});
+document.getElementById('benchmark').addEventListener('click', (event) => {
+  event.currentTarget.blur();
+  startBenchmark(current ? current.name : 'ringspin');
 });
 endButton.addEventListener('click', (event) => {
   event.currentTarget.blur();
@@ -539,10 +701,12 @@ document.addEventListener('drop', (event) => {
 
 const query = new URLSearchParams(window.location.search);
 const ignored = [];
-if (query.has('stop')) {
-  const frame = wholeNumber(query.get('stop'), 0, kMostStop);
-  if (frame === null) ignored.push(`stop=${query.get('stop')} (not a frame number from 1 to ${kMostStop})`);
-  else stopFrame = frame;
+// frames, and stop as links made before it had that name (0: none).
+for (const key of ['stop', 'frames']) {
+  if (!query.has(key)) continue;
+  const frames = wholeNumber(query.get(key), 0, kMostStop);
+  if (frames === null) ignored.push(`${key}=${query.get(key)} (not a frame number from 1 to ${kMostStop})`);
+  else stopFrame = frames;
 }
 if (query.has('fps')) {
   const fps = wholeNumber(query.get('fps'), 1, kMostFps);

@@ -7,30 +7,36 @@
 // "end" (a key, a tap) reaches the event queue, as a key press.
 //
 // The page talks to a run through its module object: `ringtubeCanvas` (the
-// element to draw on), `ringtubeKey` (set to end the run), `ringtubeStop`
-// (a frame to stop at, 0 for none), and the hooks `ringtubeNextFrame(paced)`
-// (a promise of the next frame's turn), `ringtubePausedMs()` (time the run
-// was paused, which its clock leaves out), `ringtubeShown(frame)` and
-// `ringtubeDrawn(frame)` (frames drawn unshown on the way to a stop). Each
+// element to draw on), `ringtubeKey` (set to end the run), `ringtubeUnpaced`
+// (a benchmark's run: no frame waits, only the last is shown), and the hooks
+// `ringtubeNextFrame(paced)` (a promise of the next frame's turn),
+// `ringtubePausedMs()` (time the run was paused, which its clock leaves out),
+// `ringtubeShown(frame)` and `ringtubeDrawn(frame)` (frames drawn unshown on
+// the way to the last). A run of a fixed length is asked as on the desktop,
+// with RINGTUBE_FRAMES in the module's environment: the driver's event gate
+// ends it after that frame, and this layer shows the last second of it. Each
 // frame put on the canvas sets the page's globals `ringtubeWorkMs` and
 // `ringtubePresentMs` to what a shown frame has cost so far.
 #include "canvas_pixels.h"
+#include "frame_limit.h"
 
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // The larger of the two demo surfaces: 256 x 257 and 320 x 200.
 constexpr int kMostPixels = 256 * 257;
-// On the way to a stop frame only the last second's frames are shown; the
-// earlier ones are drawn without waiting, the page getting a turn (and the
-// count so far) every kFramesUnshown of them. A key pressed in such a turn
-// shows the frame drawn last, which the run then ends with.
+// On the way to a run's last frame only the last second's frames are
+// shown (in a benchmark only the last); the earlier ones are drawn without
+// waiting, the page getting a turn (and the count so far) after every
+// kTurnMs of them. A key pressed in such a turn shows the frame drawn last,
+// which the run then ends with.
 constexpr uint32_t kShownBeforeStop = 60;
-constexpr uint32_t kFramesUnshown = 500;
+constexpr double kTurnMs = 10;
 
 alignas(16) uint8_t surface_pixels[kMostPixels * 4];
 alignas(16) uint8_t canvas_bytes[kMostPixels * 4];
@@ -39,8 +45,9 @@ SDL_Surface surface;
 
 double start_ms = 0;
 uint32_t frames_drawn = 0;
-uint32_t stop_frame = 0;
-bool stopped = false;
+uint32_t stop_frame = 0;  // the run's last, 0 for none
+bool unpaced = false;
+double turn_ms = 0;  // when the page last had a turn
 bool keys_ignored = false;
 bool quit_ignored = false;
 // What a shown frame costs, in milliseconds, for the benchmark: the
@@ -86,7 +93,7 @@ EM_JS(void, note_drawn, (uint32_t frame), {
 
 EM_JS(int, key_pending, (), { return Module['ringtubeKey'] ? 1 : 0; });
 EM_JS(void, take_key, (), { Module['ringtubeKey'] = false; });
-EM_JS(uint32_t, asked_stop_frame, (), { return (Module['ringtubeStop'] | 0) >>> 0; });
+EM_JS(int, asked_unpaced, (), { return Module['ringtubeUnpaced'] ? 1 : 0; });
 
 // paced: a frame to show at the run's pace; otherwise only a turn for the page.
 EM_ASYNC_JS(void, next_animation_frame, (int paced), {
@@ -122,14 +129,23 @@ void set_format(int bpp)
     f.Aloss = 8;
 }
 
+// The frame the run ends on: RINGTUBE_FRAMES, as the driver reads it.
+uint32_t last_frame()
+{
+    int frames = 0;
+    return parse_frame_count(std::getenv("RINGTUBE_FRAMES"), frames) ? static_cast<uint32_t>(frames) : 0;
+}
+
 void present()
 {
     ++frames_drawn;
-    if (stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
-        if (frames_drawn % kFramesUnshown != 0)
+    const bool last = frames_drawn == stop_frame;
+    if (unpaced ? !last : stop_frame > kShownBeforeStop && frames_drawn < stop_frame - kShownBeforeStop) {
+        if (emscripten_get_now() - turn_ms < kTurnMs)
             return;
         note_drawn(frames_drawn);
         next_animation_frame(0);
+        turn_ms = emscripten_get_now();
         // A key pressed in the page's turn ends the run with this frame on show.
         if (key_pending() == 0)
             return;
@@ -144,8 +160,8 @@ void present()
     ++frames_shown;
     if (frames_shown > 1)
         publish_times(work_ms / (frames_shown - 1), present_ms / frames_shown);
-    if (frames_drawn == stop_frame)
-        stopped = true;  // ends the run like a key press, with frame N on show
+    if (unpaced)
+        return;  // the last frame, on show as the run ends
     next_animation_frame(1);
     resumed_ms = emscripten_get_now();
 }
@@ -200,8 +216,9 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     frames_shown = 0;
     work_ms = 0;
     present_ms = 0;
-    stopped = false;
-    stop_frame = asked_stop_frame();
+    stop_frame = last_frame();
+    unpaced = asked_unpaced() != 0;
+    turn_ms = emscripten_get_now();
     canvas_open(width, height);
     return &surface;
 }
@@ -221,16 +238,11 @@ Uint8 SDL_EventState(Uint32 type, int state)
 
 int SDL_PollEvent(SDL_Event* event)
 {
-    const bool key = !keys_ignored && key_pending() != 0;
-    const bool quit = !quit_ignored && stopped;
-    if (!key && !quit)
+    if (keys_ignored || key_pending() == 0)
         return 0;
     if (event != nullptr) {
-        event->type = key ? SDL_KEYDOWN : SDL_QUIT;
-        if (key)
-            take_key();
-        else
-            stopped = false;
+        event->type = SDL_KEYDOWN;
+        take_key();
     }
     return 1;
 }

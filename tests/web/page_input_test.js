@@ -123,6 +123,8 @@ const badQueries = [
   ['?demo=ringspin&stop=0x20', 'stop=0x20'],
   ['?demo=ringspin&stop=-5', 'stop=-5'],
   ['?demo=ringspin&stop=1e3', 'stop=1e3'],
+  ['?demo=ringspin&frames=100001', 'frames=100001'],
+  ['?demo=ringspin&frames=2k', 'frames=2k'],
   ['?demo=ringspin&fps=0', 'fps=0'],
   ['?demo=ringspin&fps=abc', 'fps=abc'],
 ];
@@ -188,7 +190,7 @@ async function checkQueries(browser, base) {
     const notice = await browser.evaluate("document.getElementById('notice').hidden ? '' : " +
                                           "document.getElementById('notice').textContent");
     assert.ok(notice.includes(named), `${query}: the notice says ${JSON.stringify(notice)}`);
-    if (named.startsWith('stop='))
+    if (named.startsWith('stop=') || named.startsWith('frames='))
       assert.ok(notice.includes(`(not a frame number from 1 to ${kMostStop})`), `${query}: the bound not said: ${notice}`);
     if (query.includes('demo=ringspin')) {
       // Ignored: the run goes on past where a misread value would stop it.

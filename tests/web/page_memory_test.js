@@ -41,6 +41,20 @@ async function rendererMB(browser) {
   return { rss: kb / 1024, heap: usedSize / 1048576 };
 }
 
+// The growth since before, in MB, once the renderer has let go of what it
+// no longer holds: on a busy machine the memory of a program just let go can
+// take seconds to return, so a growth past most is measured again, a second
+// apart, a few times. Held memory stays whatever the wait.
+async function settledGrowth(browser, before, most) {
+  let growth = 0;
+  for (let look = 0; look < 6; ++look) {
+    if (look > 0) await sleep(1000);
+    growth = (await rendererMB(browser)).rss - before.rss;
+    if (growth <= most) break;
+  }
+  return growth;
+}
+
 async function oneRun(browser, button) {
   await browser.evaluate(`document.getElementById('${button}').click()`);
   await browser.waitFor("window.ringtubeReport === '' && window.ringtubeFrame > 3", 30000);
@@ -127,10 +141,9 @@ async function checkSwitching(browser, base) {
   // Its report on show, the ended run holds its program no longer.
   await browser.pressKey('a', 'KeyA', 65);
   await browser.waitFor("window.ringtubeReport !== ''", 10000);
-  const after = await rendererMB(browser);
+  const growth = await settledGrowth(browser, before, kMostSwitchingGrowthMB);
   const held = await browser.evaluate('window.programs.refs.filter((r) => r.deref()).length');
   assert.strictEqual(held, 0, 'an ended run still holds its program');
-  const growth = after.rss - before.rss;
   assert.ok(growth <= kMostSwitchingGrowthMB,
             `the renderer grew by ${growth.toFixed(1)} MB over ${3 * kClicks} clicks`);
   console.log(`ok - ${3 * kClicks} clicks grow the renderer by ${growth.toFixed(1)} MB`);
@@ -149,8 +162,8 @@ async function main() {
     // Mostly "Run again", every tenth run the other demo.
     for (let i = 1; i <= kRuns; ++i)
       await oneRun(browser, i % 10 === 0 ? (i % 20 === 0 ? 'run-tubewarp' : 'run-ringspin') : 'again');
+    const growth = await settledGrowth(browser, before, kMostGrowthMB);
     const after = await rendererMB(browser);
-    const growth = after.rss - before.rss;
     console.log(`renderer ${before.rss.toFixed(1)} MB -> ${after.rss.toFixed(1)} MB, ` +
                 `JavaScript heap ${before.heap.toFixed(2)} MB -> ${after.heap.toFixed(2)} MB over ${kRuns} runs`);
     assert.ok(growth <= kMostGrowthMB, `the renderer grew by ${growth.toFixed(1)} MB over ${kRuns} runs`);
