@@ -199,6 +199,41 @@ void BM_StageFilling(benchmark::State& state)
     }
 }
 
+// The three stages after the order one by one: shading alone, the fill list
+// alone, and the filling alone (the inside passes, which every frame of the
+// rings takes), each given what the stages before it filled this frame.
+template <int stage>
+void stage_after_order(benchmark::State& state)
+{
+    const int bytes = int(state.range(0));
+    start_fast(bytes);
+    int n = 0;
+    for (auto _ : state) {
+        if (n++ % kFrameCycle == 0)
+            reset_angles();
+        turn_stage();
+        order_stage();
+        clear_even_lines(frame_bytes(), line_bytes(bytes));
+        if (stage > 0)
+            shade_stage();
+        if (stage > 1)
+            list_stage();
+        const auto start = clock_type::now();
+        if (stage == 0)
+            shade_stage();
+        else if (stage == 1)
+            list_stage();
+        else
+            fill_stage();
+        benchmark::ClobberMemory();
+        set_stage_time(state, start);
+        next_angles();
+    }
+}
+void BM_StageShading(benchmark::State& state) { stage_after_order<0>(state); }
+void BM_StageListing(benchmark::State& state) { stage_after_order<1>(state); }
+void BM_StageFill(benchmark::State& state) { stage_after_order<2>(state); }
+
 // The copy of each frame's lines, with the part of them that it drew.
 void BM_StageClearAndCopy(benchmark::State& state)
 {
@@ -327,6 +362,9 @@ BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageSorting)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageFilling)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageShading)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageListing)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageFill)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageClearAndCopy)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_Floor)->Arg(2)->Arg(4);
 
