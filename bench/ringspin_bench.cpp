@@ -176,34 +176,21 @@ void BM_StageSorting(benchmark::State& state)
     }
 }
 
-// Shading, the fill list and the filling: what the frame does after the
-// order.
-void BM_StageFilling(benchmark::State& state)
+// What the frame does after the order: shading (stage 0), the fill list (1)
+// and the filling (2, the inside passes, which every frame of the rings
+// takes). Stages first to last are timed, the ones before them run
+// untimed, each stage given what the ones before it filled this frame.
+void after_order(int from, int to)
 {
-    const int bytes = int(state.range(0));
-    start_fast(bytes);
-    int n = 0;
-    for (auto _ : state) {
-        if (n++ % kFrameCycle == 0)
-            reset_angles();
-        turn_stage();
-        order_stage();
-        clear_even_lines(frame_bytes(), line_bytes(bytes));
-        const auto start = clock_type::now();
+    if (from <= 0 && 0 <= to)
         shade_stage();
+    if (from <= 1 && 1 <= to)
         list_stage();
+    if (from <= 2 && 2 <= to)
         fill_stage();
-        benchmark::ClobberMemory();
-        set_stage_time(state, start);
-        next_angles();
-    }
 }
-
-// The three stages after the order one by one: shading alone, the fill list
-// alone, and the filling alone (the inside passes, which every frame of the
-// rings takes), each given what the stages before it filled this frame.
-template <int stage>
-void stage_after_order(benchmark::State& state)
+template <int first, int last>
+void stages_after_order(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     start_fast(bytes);
@@ -214,25 +201,18 @@ void stage_after_order(benchmark::State& state)
         turn_stage();
         order_stage();
         clear_even_lines(frame_bytes(), line_bytes(bytes));
-        if (stage > 0)
-            shade_stage();
-        if (stage > 1)
-            list_stage();
+        after_order(0, first - 1);
         const auto start = clock_type::now();
-        if (stage == 0)
-            shade_stage();
-        else if (stage == 1)
-            list_stage();
-        else
-            fill_stage();
+        after_order(first, last);
         benchmark::ClobberMemory();
         set_stage_time(state, start);
         next_angles();
     }
 }
-void BM_StageShading(benchmark::State& state) { stage_after_order<0>(state); }
-void BM_StageListing(benchmark::State& state) { stage_after_order<1>(state); }
-void BM_StageFill(benchmark::State& state) { stage_after_order<2>(state); }
+void BM_StageFilling(benchmark::State& state) { stages_after_order<0, 2>(state); }
+void BM_StageShading(benchmark::State& state) { stages_after_order<0, 0>(state); }
+void BM_StageListing(benchmark::State& state) { stages_after_order<1, 1>(state); }
+void BM_StageFill(benchmark::State& state) { stages_after_order<2, 2>(state); }
 
 // The copy of each frame's lines, with the part of them that it drew.
 void BM_StageClearAndCopy(benchmark::State& state)

@@ -13,10 +13,14 @@
 
 #include "turn_lanes.h"
 
-void torus::turn_avx512(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out)
+namespace torus {
+
+void turn_avx512(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out)
 {
     turning::turn_rows<avx512_ops>(mesh, angles, points, out);
 }
+
+}  // namespace torus
 
 #pragma GCC pop_options
 #endif  // __x86_64__

@@ -50,21 +50,19 @@ using half_of_doubles = decltype(V::doubles::low);
 template <class V>
 constexpr int kHalfLanes = int(sizeof(half_of_doubles<V>) / sizeof(double));
 #if defined(__x86_64__)  // in the files built for AVX2 or AVX-512
-template <class F>
-__attribute__((always_inline)) inline auto widened(F f)
+// Floats to doubles, or doubles to floats, a half at a time.
+template <class T>
+__attribute__((always_inline)) inline auto converted(T v)
 {
-    if constexpr (sizeof(F) == 16)
-        return _mm256_cvtps_pd(__m128(f));
+    constexpr bool kFloats = sizeof(v[0]) == sizeof(float);
+    if constexpr (kFloats && sizeof(T) == 16)
+        return _mm256_cvtps_pd(__m128(v));
+    else if constexpr (kFloats)
+        return _mm512_cvtps_pd(__m256(v));
+    else if constexpr (sizeof(T) == 32)
+        return _mm256_cvtpd_ps(__m256d(v));
     else
-        return _mm512_cvtps_pd(__m256(f));
-}
-template <class H>
-__attribute__((always_inline)) inline auto narrowed(H d)
-{
-    if constexpr (sizeof(H) == 32)
-        return _mm256_cvtpd_ps(__m256d(d));
-    else
-        return _mm512_cvtpd_ps(__m512d(d));
+        return _mm512_cvtpd_ps(__m512d(v));
 }
 #endif
 
@@ -77,7 +75,7 @@ __attribute__((always_inline)) inline typename V::doubles loaded_doubles(const f
     } else {
 #if defined(__x86_64__)
         using F = typename vector_types<int(sizeof(H)) / 2>::floats;
-        return {H(widened(load_lanes<F>(p))), H(widened(load_lanes<F>(p + kHalfLanes<V>)))};
+        return {H(converted(load_lanes<F>(p))), H(converted(load_lanes<F>(p + kHalfLanes<V>)))};
 #endif
     }
 }
@@ -88,8 +86,8 @@ __attribute__((always_inline)) inline void store_floats(float* p, typename V::do
         V::store_aligned(p, V::to_floats(d));
     } else {
 #if defined(__x86_64__)
-        store_lanes(p, narrowed(d.low));
-        store_lanes(p + kHalfLanes<V>, narrowed(d.high));
+        store_lanes(p, converted(d.low));
+        store_lanes(p + kHalfLanes<V>, converted(d.high));
 #endif
     }
 }
@@ -101,7 +99,7 @@ __attribute__((always_inline)) inline typename V::doubles rounded_to_float(typen
         return {H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.low)))), H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.high))))};
     } else {
 #if defined(__x86_64__)
-        return {H(widened(narrowed(d.low))), H(widened(narrowed(d.high)))};
+        return {H(converted(converted(d.low))), H(converted(converted(d.high)))};
 #endif
     }
 }
