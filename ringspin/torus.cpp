@@ -54,8 +54,9 @@ buffer_region region_of_corners(const corner_box& box)
 }
 
 // Each path's stages. AVX-512 machines turn, shade and record the filler's
-// spans sixteen lanes at a time, and take the AVX2 stages for the rest (see
-// each stage's file for why).
+// spans sixteen lanes at a time, and take AVX2's face order and fill list,
+// whose sixteen-lane forms were no faster, and AVX2's span blends (see
+// trifill_avx512.cpp).
 constexpr torus_kernels kPlain{turn_plain, shade_plain, {made_of_pairs_plain, sort_from_last_plain}, list_plain,
                                {{walk_plain<uint16_t>, walk_plain<uint32_t>},
                                 {walk_plain_inside<uint16_t>, walk_plain_inside<uint32_t>}}};
