@@ -1,7 +1,9 @@
 // The filler's passes over triangles inside the buffer with AVX-512, sixteen
 // triangles at a time (see span_batch.h), for CPUs that have it (chosen at
-// run time). The spans are drawn with AVX2's vectors, whose windows of 32
-// bytes the masks are made for.
+// run time). The spans are drawn with AVX2's vectors, blends of the 32-byte
+// windows the masks are made for: AVX-512's masked stores, which fetch no
+// line before they write to it, drew them slower, most of the canvas being
+// out of the first-level cache by then.
 #if defined(__x86_64__)  // Built for x86-64 only.
 #include "trifill.h"
 #include "vector_avx2.h"
