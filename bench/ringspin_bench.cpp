@@ -176,9 +176,21 @@ void BM_StageSorting(benchmark::State& state)
     }
 }
 
-// Shading, the fill list and the filling: what the frame does after the
-// order.
-void BM_StageFilling(benchmark::State& state)
+// What the frame does after the order: shading (stage 0), the fill list (1)
+// and the filling (2, the inside passes, which every frame of the rings
+// takes). Stages first to last are timed, the ones before them run
+// untimed, each stage given what the ones before it filled this frame.
+void after_order(int from, int to)
+{
+    if (from <= 0 && 0 <= to)
+        shade_stage();
+    if (from <= 1 && 1 <= to)
+        list_stage();
+    if (from <= 2 && 2 <= to)
+        fill_stage();
+}
+template <int first, int last>
+void stages_after_order(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     start_fast(bytes);
@@ -189,15 +201,18 @@ void BM_StageFilling(benchmark::State& state)
         turn_stage();
         order_stage();
         clear_even_lines(frame_bytes(), line_bytes(bytes));
+        after_order(0, first - 1);
         const auto start = clock_type::now();
-        shade_stage();
-        list_stage();
-        fill_stage();
+        after_order(first, last);
         benchmark::ClobberMemory();
         set_stage_time(state, start);
         next_angles();
     }
 }
+void BM_StageFilling(benchmark::State& state) { stages_after_order<0, 2>(state); }
+void BM_StageShading(benchmark::State& state) { stages_after_order<0, 0>(state); }
+void BM_StageListing(benchmark::State& state) { stages_after_order<1, 1>(state); }
+void BM_StageFill(benchmark::State& state) { stages_after_order<2, 2>(state); }
 
 // The copy of each frame's lines, with the part of them that it drew.
 void BM_StageClearAndCopy(benchmark::State& state)
@@ -327,6 +342,9 @@ BENCHMARK(BM_ReferenceFrame)->Arg(2)->Arg(4);
 BENCHMARK(BM_StageTurning)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageSorting)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageFilling)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageShading)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageListing)->Arg(2)->Arg(4)->UseManualTime();
+BENCHMARK(BM_StageFill)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_StageClearAndCopy)->Arg(2)->Arg(4)->UseManualTime();
 BENCHMARK(BM_Floor)->Arg(2)->Arg(4);
 

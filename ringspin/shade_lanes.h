@@ -2,7 +2,8 @@
 // vector operations (vector_ops.h) for every width: each operation is the
 // plain code's float operation lane by lane (separate multiply and
 // subtract, never fused), so the bits are the same. Included by each
-// width's file, under its instructions (shade_sse2.cpp, shade_avx2.cpp).
+// width's file, under its instructions (shade_sse2.cpp, shade_avx2.cpp,
+// shade_avx512.cpp).
 #pragma once
 
 #include "torus_stages.h"
@@ -62,39 +63,46 @@ __attribute__((always_inline)) inline unsigned shade_lanes(const turned_mesh& g,
         V::bits_or(V::bits_or(colour_lanes<V>(nx, in_x), V::template shift_left<8>(colour_lanes<V>(ny, in_y))),
                    V::template shift_left<16>(colour_lanes<V>(nz, in_z)));
     V::store(out.colour + slot, colour);
-    return V::bits(V::bits_and(V::bits_and(in_x, in_y), in_z));
+    return V::bits(V::both(V::both(in_x, in_y), in_z));
 }
 
 // Both faces of vertices (i, j) to (i + lanes - 1, j) from the grid place p
-// of (i, j); returns the lanes whose normals are within the int range. The
-// faces are as the mesh builds them: a = (i, j), b = (i + 1, j),
-// c = (i + 1, j + 1) for the even face; a = (i, j), b = (i + 1, j + 1),
-// c = (i, j + 1) for the odd one.
-template <class V>
+// of (i, j); returns whether the normals of the first `used` lanes are
+// within the int range (the others shade the row's padding). The faces are
+// as the mesh builds them: a = (i, j), b = (i + 1, j), c = (i + 1, j + 1)
+// for the even face; a = (i, j), b = (i + 1, j + 1), c = (i, j + 1) for the
+// odd one.
+template <class V, int used = V::lanes>
 __attribute__((always_inline)) inline bool shade_vertex_lanes(const turned_mesh& g, int p, shaded_faces& out)
 {
-    constexpr unsigned kEvery = (1u << V::lanes) - 1;
+    constexpr unsigned kUsed = (1u << used) - 1;
     const int e = p + 1;         // (i + 1, j)
     const int q = p + kGridRow;  // (i, j + 1)
     const int d = q + 1;         // (i + 1, j + 1)
-    return (shade_lanes<V>(g, p, e, d, p, out) & shade_lanes<V>(g, p, d, q, kGridSize + p, out)) == kEvery;
+    return (shade_lanes<V>(g, p, e, d, p, out) & shade_lanes<V>(g, p, d, q, kGridSize + p, out) & kUsed) == kUsed;
 }
 
 // A row's vertices take whole vectors of V, and the last ones, when V is
-// wider, a vector of H, half its width; any others the plain shading.
+// wider, a vector of H, half its width; any others the plain shading. A V
+// as wide as a row takes the whole row, padding and all.
 template <class V, class H = V>
 __attribute__((always_inline)) inline void shade_rows(const mesh_tables& mesh, const point3d* points,
                                                       const turned_mesh& g, shaded_faces& out)
 {
-    constexpr int kWhole = kTubeSteps / V::lanes * V::lanes;  // vertices in whole vectors of V
+    constexpr bool kRowAVector = V::lanes == kGridRow;
+    constexpr int kWhole = kRowAVector ? kTubeSteps : kTubeSteps / V::lanes * V::lanes;  // vertices V shades
     constexpr int kRest = kTubeSteps - kWhole;
     static_assert(kTubeSteps < kGridRow && kGridRow % V::lanes == 0, "whole vectors in a row, with room for the repeat");
     for (int k = 0; k < kRings; ++k) {
         for (int j = 0; j < kRingSteps; ++j) {
             const int row = (k * kGridRows + j) * kGridRow;
             bool all_exact = true;
-            for (int i = 0; i < kWhole; i += V::lanes)
-                all_exact &= shade_vertex_lanes<V>(g, row + i, out);
+            if constexpr (kRowAVector) {
+                all_exact = shade_vertex_lanes<V, kTubeSteps>(g, row, out);
+            } else {
+                for (int i = 0; i < kWhole; i += V::lanes)
+                    all_exact &= shade_vertex_lanes<V>(g, row + i, out);
+            }
             if constexpr (kRest == H::lanes) {
                 all_exact &= shade_vertex_lanes<H>(g, row + kWhole, out);
             } else if constexpr (kRest > 0) {

@@ -1,6 +1,6 @@
 // Triangles inside the buffer a vector's lanes at a time, in two passes,
 // written once for every vector width. The first pass steps the edges of as
-// many triangles as V has lanes side by side, a triangle to a lane, and
+// many triangles as L has lanes side by side, a triangle to a lane, and
 // records each line's window; every lane adds and converts as the filler's
 // walker does (trifill.cpp), so the spans are the same. The records are then
 // turned around into drawing order, each triangle's lines after the one
@@ -8,9 +8,10 @@
 // walker's two loops per triangle, whose lengths follow no pattern, end in
 // mispredicted branches, and those ends were most of a frame's filling.
 //
-// V is a width's vector operations (vector_ops.h): sse2_ops in
-// trifill_sse2.cpp, avx2_ops in trifill_avx2.cpp. Include this header where
-// V's instruction set is enabled.
+// L is a width's vector operations (vector_ops.h): sse2_ops in
+// trifill_sse2.cpp, avx2_ops in trifill_avx2.cpp, avx512_ops in
+// trifill_avx512.cpp. Include this header where L's instruction set is
+// enabled.
 #pragma once
 
 #include "trifill.h"
@@ -71,7 +72,8 @@ constexpr int kMaxLines = kBufferHeight / 2;  // more even lines than a triangle
 // bits a fifth of the spans are longer, but four blends a span cost more
 // than their branch). With 32-byte ones, 16 pixels at 16 bits, where longer
 // spans are rare (2 in 100); at 32 bits, where one in five spans is longer
-// than 8 pixels, 16 as well.
+// than 8 pixels, 16 as well. 64-byte vectors record the windows of the
+// 32-byte ones (and draw them with those: see draw_spans).
 template <class L>
 constexpr int window_bytes(int pixel_bytes)
 {
@@ -139,17 +141,28 @@ static_assert(sizeof(flat_triangle) == 8 * sizeof(int32_t) && offsetof(flat_tria
 template <class L>
 inline void load_triangles(const flat_triangle* list, int m, typename L::ints (&words)[kTriangleWords])
 {
-    constexpr int kRows = kTriangleWords / L::lanes;  // vectors a triangle
-    static_assert(kRows * L::lanes == kTriangleWords, "whole vectors a triangle");
-    typename L::ints rows[kRows][L::lanes];
-    for (int t = 0; t < L::lanes; ++t)
-        for (int h = 0; h < kRows; ++h)
-            rows[h][t] = t < m ? L::load_aligned(reinterpret_cast<const int32_t*>(&list[t]) + h * L::lanes)
-                               : L::iset1(0);
-    for (int h = 0; h < kRows; ++h) {
-        L::transpose(rows[h]);
-        for (int w = 0; w < L::lanes; ++w)
-            words[h * L::lanes + w] = rows[h][w];
+    if constexpr (L::lanes > kTriangleWords) {
+        // A triangle is part of a row: its words first, zeros after them.
+        static_assert(2 * sizeof(flat_triangle) == sizeof(typename L::ints), "a triangle is half a row");
+        typename L::ints rows[L::lanes];
+        for (int t = 0; t < L::lanes; ++t)
+            rows[t] = t < m ? L::load_low_half(&list[t]) : L::iset1(0);
+        L::transpose(rows);
+        for (int w = 0; w < kTriangleWords; ++w)
+            words[w] = rows[w];
+    } else {
+        constexpr int kRows = kTriangleWords / L::lanes;  // vectors a triangle
+        static_assert(kRows * L::lanes == kTriangleWords, "whole vectors a triangle");
+        typename L::ints rows[kRows][L::lanes];
+        for (int t = 0; t < L::lanes; ++t)
+            for (int h = 0; h < kRows; ++h)
+                rows[h][t] = t < m ? L::load_aligned(reinterpret_cast<const int32_t*>(&list[t]) + h * L::lanes)
+                                   : L::iset1(0);
+        for (int h = 0; h < kRows; ++h) {
+            L::transpose(rows[h]);
+            for (int w = 0; w < L::lanes; ++w)
+                words[h * L::lanes + w] = rows[h][w];
+        }
     }
 }
 
@@ -179,19 +192,20 @@ inline void exchange_if_below(typename L::ints& xa, typename L::ints& ya, typena
     ya = y;
 }
 
-// (xb - xa) / (yb - ya), or 0 where ya == yb; the differences are exact,
-// as every corner lies inside the buffer.
+// (xb - xa) / (yb - ya), or 0 where ya == yb (ya is never below yb); the
+// differences are exact, as every corner lies inside the buffer.
 template <class L>
 inline typename L::floats slope(typename L::ints xa, typename L::ints ya, typename L::ints xb, typename L::ints yb)
 {
     const auto q = L::divide(L::to_floats(L::sub(xb, xa)), L::to_floats(L::sub(yb, ya)));
-    return L::keep(L::bits_andnot(L::equal(ya, yb), L::iset1(-1)), q);
+    return L::keep(L::greater(yb, ya), q);
 }
 
+// 1 where v is odd, else 0.
 template <class L>
 inline typename L::ints odd(typename L::ints v)
 {
-    return L::equal(L::bits_and(v, L::iset1(1)), L::iset1(1));
+    return L::bits_and(v, L::iset1(1));
 }
 
 // Lines from first to end - 1, every second one.
@@ -251,9 +265,9 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
     // half's at the first from y2, right after the upper half's last.
     const auto odd1 = odd<L>(y1);
     const auto odd2 = odd<L>(y2);
-    const auto first = L::sub(y1, odd1);  // all ones is -1
+    const auto first = L::add(y1, odd1);
     const auto upper = lines_between<L>(first, y2);
-    const auto lines = L::add(upper, lines_between<L>(L::sub(y2, odd2), y3));
+    const auto lines = L::add(upper, lines_between<L>(L::add(y2, odd2), y3));
 
     const auto pente1 = slope<L>(x1, y1, x3, y3);
     const auto pente2 = slope<L>(x1, y1, x2, y2);
@@ -263,10 +277,11 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
     const auto step_lower = L::add(pente3, pente3);
     // The walker's half steps on odd lines; a flat top takes none, and adding
     // +0.0 leaves a converted int as it is.
-    const auto upper_odd = L::bits_andnot(L::equal(y1, y2), odd1);
+    const auto one = L::iset1(1);
+    const auto upper_odd = L::both(L::greater(y2, y1), L::equal(odd1, one));
     const auto fx1 = L::to_floats(x1);
     auto xx1 = L::add(fx1, L::keep(upper_odd, pente1));
-    const auto lower_xx2 = L::add(L::to_floats(x2), L::keep(odd2, pente3));
+    const auto lower_xx2 = L::add(L::to_floats(x2), L::keep(L::equal(odd2, one), pente3));
     auto xx2 = L::select(L::equal(upper, L::iset1(0)), lower_xx2, L::add(fx1, L::keep(upper_odd, pente2)));
 
     alignas(64) int32_t count[L::lanes];
@@ -333,49 +348,51 @@ __attribute__((always_inline)) inline int record_spans(const flat_triangle* list
 
 // The recorded spans in drawing order: a span that fits its window is a
 // blend of the window, a longer one whole vectors from the window's start,
-// the last one ending at the span's end.
-template <class L, typename Pixel>
+// the last one ending at the span's end. L recorded them; D's vectors, at
+// most a window wide, draw them.
+template <class L, class D, typename Pixel>
 inline void draw_spans(uint8_t* pixels, int total, const span_records& rec)
 {
     constexpr int kSize = int(sizeof(Pixel));
     constexpr int kBytes = kWindowBytes<L, Pixel>;
+    static_assert(kBytes % D::bytes == 0, "whole vectors a window");
     const uint8_t* const masks = &kSpanMasks<kSize, kBytes>.bytes[0][0][0];
     for (int n = 0; n < total; ++n) {
         const uint32_t word = rec.span_word[n];
         uint8_t* const window = pixels + (word >> 16) * kSize;
         const uint32_t code = word & 0xFFFF;
-        const auto colour = L::iset1(static_cast<int32_t>(rec.span_colour[n]));
+        const auto colour = D::iset1(static_cast<int32_t>(rec.span_colour[n]));
         if (code & kLongSpan) {
-            uint8_t* const last = window + (code - kLongSpan + 1) * kSize - L::bytes;
-            for (uint8_t* p = window; p < last; p += L::bytes)
-                L::store(p, colour);
-            L::store(last, colour);
+            uint8_t* const last = window + (code - kLongSpan + 1) * kSize - D::bytes;
+            for (uint8_t* p = window; p < last; p += D::bytes)
+                D::store(p, colour);
+            D::store(last, colour);
             continue;
         }
         // The window's bytes take the colour where the mask's are 0xFF: a
         // select of whole lanes is one of bytes for such masks.
-        for (int h = 0; h < kBytes; h += L::bytes)
-            L::store(window + h, L::select(L::load_aligned(masks + code + h), colour, L::load(window + h)));
+        for (int h = 0; h < kBytes; h += D::bytes)
+            D::store(window + h, D::select(D::load_aligned(masks + code + h), colour, D::load(window + h)));
     }
 }
 
 // list[0..count), all inside the canvas c, L::lanes triangles at a time, the
-// spans drawn once the records are full and at the end. Each width's file
-// builds it for its instructions (trifill.h declares it).
-template <class L, typename Pixel>
+// spans drawn with D's vectors once the records are full and at the end.
+// Each width's file builds it for its instructions (trifill.h declares it).
+template <class L, typename Pixel, class D>
 void fill_inside(const canvas& c, const flat_triangle* list, int count, span_records& spans)
 {
     uint8_t* const pixels = c.pixels;
     int total = 0;
     for (int n = 0; n < count; n += L::lanes) {
         if (total > records<L>::kSpanCapacity) {
-            draw_spans<L, Pixel>(pixels, total, spans);
+            draw_spans<L, D, Pixel>(pixels, total, spans);
             total = 0;
         }
         const int m = count - n < L::lanes ? count - n : L::lanes;
         total = record_spans<L, Pixel>(list + n, m, total, spans);
     }
-    draw_spans<L, Pixel>(pixels, total, spans);
+    draw_spans<L, D, Pixel>(pixels, total, spans);
 }
 
 }  // namespace span_batch

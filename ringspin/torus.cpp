@@ -53,9 +53,10 @@ buffer_region region_of_corners(const corner_box& box)
     return {std::max(box.x0 - 1, 0), box.x1 + 1, box.y0, box.y1};
 }
 
-// Each path's stages. AVX-512 machines take the AVX2 stages but for the
-// walker's masked stores; its inside passes were no help against the
-// walker's loop ends.
+// Each path's stages. AVX-512 machines turn, shade and record the filler's
+// spans sixteen lanes at a time, and take AVX2's face order and fill list,
+// whose sixteen-lane forms were no faster, and AVX2's span blends (see
+// trifill_avx512.cpp).
 constexpr torus_kernels kPlain{turn_plain, shade_plain, {made_of_pairs_plain, sort_from_last_plain}, list_plain,
                                {{walk_plain<uint16_t>, walk_plain<uint32_t>},
                                 {walk_plain_inside<uint16_t>, walk_plain_inside<uint32_t>}}};
@@ -68,9 +69,10 @@ constexpr torus_kernels kSse2{turn_sse2, shade_sse2, {made_of_pairs_plain, sort_
 constexpr torus_kernels kAvx2{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
                               {{walk_avx2<uint16_t>, walk_avx2<uint32_t>},
                                {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
-constexpr torus_kernels kAvx512{turn_avx2, shade_avx2, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
+constexpr torus_kernels kAvx512{turn_avx512, shade_avx512, {made_of_pairs_avx2, sort_from_last_avx2}, list_avx2,
                                 {{walk_avx512<uint16_t>, walk_avx512<uint32_t>},
-                                 {span_batch::fill_inside<avx2_ops, uint16_t>, span_batch::fill_inside<avx2_ops, uint32_t>}}};
+                                 {span_batch::fill_inside<avx512_ops, uint16_t, avx2_ops>,
+                                  span_batch::fill_inside<avx512_ops, uint32_t, avx2_ops>}}};
 #endif
 
 // The demo's renderer, which refresh draws with.

@@ -158,6 +158,8 @@ void turn_avx2(const mesh_tables& mesh, turn_angles angles, point3d* points, tur
 void shade_avx2(const mesh_tables& mesh, const point3d* points, const turned_mesh& turned, shaded_faces& out);
 void list_avx2(const mesh_tables& mesh, const turned_mesh& turned, const shaded_faces& shaded,
                const depth_order& order, fill_list& out);
+void turn_avx512(const mesh_tables& mesh, turn_angles angles, point3d* points, turned_mesh& out);
+void shade_avx512(const mesh_tables& mesh, const point3d* points, const turned_mesh& turned, shaded_faces& out);
 
 // The order stage, the same on every path but for the sort's kernels.
 void order_faces(const sort_kernels& sort, sort_state& state, const mesh_tables& mesh, const turned_mesh& turned,

@@ -33,7 +33,7 @@ struct alignas(32) flat_triangle {
 // for the widest vectors: the fill stage's working arrays, which its caller
 // holds and hands it.
 struct span_records {
-    static constexpr int kMostLanes = 8;
+    static constexpr int kMostLanes = 16;
     static constexpr int kLineRows = (kBufferHeight / 2 + kMostLanes - 1) / kMostLanes * kMostLanes;
     static constexpr int kSpanCapacity = 4096;  // a frame's spans, for the rings
     static constexpr int kBatchMost = kMostLanes * kLineRows;  // the most a batch writes
@@ -79,10 +79,12 @@ template <typename Pixel> void walk_avx2(const canvas& c, const flat_triangle* l
 template <typename Pixel> void walk_avx512(const canvas& c, const flat_triangle* list, int count);
 // The plain path's inside pass: its walker, which needs no records.
 template <typename Pixel> void walk_plain_inside(const canvas& c, const flat_triangle* list, int count, span_records&);
-// The inside passes of span_batch.h, L sse2_ops or avx2_ops.
+// The inside passes of span_batch.h, L sse2_ops, avx2_ops or avx512_ops;
+// D the vectors that draw the spans (L's own but on AVX-512).
 struct sse2_ops;
 struct avx2_ops;
+struct avx512_ops;
 namespace span_batch {
-template <class L, typename Pixel>
+template <class L, typename Pixel, class D = L>
 void fill_inside(const canvas& c, const flat_triangle* list, int count, span_records& spans);
 }  // namespace span_batch

@@ -2,11 +2,13 @@
 // shared vector operations (vector_ops.h): the rest positions widened to
 // doubles, the same products, sums and roundings to float as the plain turn,
 // lane by lane. Included by each width's file under its instructions
-// (turn_sse2.cpp: four vertices a step; turn_avx2.cpp: eight).
+// (turn_sse2.cpp: four vertices a step; turn_avx2.cpp: eight;
+// turn_avx512.cpp: sixteen).
 #pragma once
 
 #include "torus_stages.h"
 #include "turn.h"
+#include "vector_lanes.h"
 #include "vector_sse2.h"
 
 #if defined(__x86_64__)
@@ -37,45 +39,67 @@ __attribute__((always_inline)) inline void store_points(point3d* to, F4 x, F4 y,
 }
 
 // A width's own instructions, which the shared sets lack: with AVX2 a half
-// of V's doubles is four, loaded from four floats and stored as four floats
-// at once, and rounded to float and widened again by itself, where V's
-// conversions join two halves into a vector of floats and split it again
-// (two shuffles on the turn's chain each time). With SSE2 a half is two
+// of V's doubles is four, with AVX-512 eight, loaded from as many floats and
+// stored as as many floats at once, and rounded to float and widened again
+// by itself, where V's conversions join two halves into a vector of floats
+// and split it again (two shuffles on the turn's chain each time), and
+// GCC's own conversions of a half take it apart. With SSE2 a half is two
 // doubles, and V's conversions are these.
+template <class V>
+using half_of_doubles = decltype(V::doubles::low);
+template <class V>
+constexpr int kHalfLanes = int(sizeof(half_of_doubles<V>) / sizeof(double));
+#if defined(__x86_64__)  // in the files built for AVX2 or AVX-512
+// Floats to doubles, or doubles to floats, a half at a time.
+template <class T>
+__attribute__((always_inline)) inline auto converted(T v)
+{
+    constexpr bool kFloats = sizeof(v[0]) == sizeof(float);
+    if constexpr (kFloats && sizeof(T) == 16)
+        return _mm256_cvtps_pd(__m128(v));
+    else if constexpr (kFloats)
+        return _mm512_cvtps_pd(__m256(v));
+    else if constexpr (sizeof(T) == 32)
+        return _mm256_cvtpd_ps(__m256d(v));
+    else
+        return _mm512_cvtpd_ps(__m512d(v));
+}
+#endif
+
 template <class V>
 __attribute__((always_inline)) inline typename V::doubles loaded_doubles(const float* p)
 {
-    using H = decltype(V::doubles::low);
+    using H = half_of_doubles<V>;
     if constexpr (sizeof(H) == 16) {
         return V::to_doubles(V::load_aligned(p));
     } else {
-#if defined(__x86_64__)  // in the files built for AVX2
-        return {H(_mm256_cvtps_pd(_mm_load_ps(p))), H(_mm256_cvtps_pd(_mm_load_ps(p + 4)))};
+#if defined(__x86_64__)
+        using F = typename vector_types<int(sizeof(H)) / 2>::floats;
+        return {H(converted(load_lanes<F>(p))), H(converted(load_lanes<F>(p + kHalfLanes<V>)))};
 #endif
     }
 }
 template <class V>
 __attribute__((always_inline)) inline void store_floats(float* p, typename V::doubles d)
 {
-    using H = decltype(V::doubles::low);
-    if constexpr (sizeof(H) == 16) {
+    if constexpr (sizeof(half_of_doubles<V>) == 16) {
         V::store_aligned(p, V::to_floats(d));
     } else {
 #if defined(__x86_64__)
-        _mm_store_ps(p, _mm256_cvtpd_ps(__m256d(d.low)));
-        _mm_store_ps(p + 4, _mm256_cvtpd_ps(__m256d(d.high)));
+        store_lanes(p, converted(d.low));
+        store_lanes(p + kHalfLanes<V>, converted(d.high));
 #endif
     }
 }
 template <class V>
 __attribute__((always_inline)) inline typename V::doubles rounded_to_float(typename V::doubles d)
 {
-    using H = decltype(V::doubles::low);
+    using H = half_of_doubles<V>;
     if constexpr (sizeof(H) == 16) {
         return {H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.low)))), H(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(d.high))))};
     } else {
 #if defined(__x86_64__)
-        return {H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d.low)))), H(_mm256_cvtps_pd(_mm256_cvtpd_ps(__m256d(d.high))))};
+        return {H(converted(converted(d.low))), H(converted(converted(d.high)))};
 #endif
     }
 }

@@ -22,8 +22,11 @@ struct sort_state {
     int queue_start[kSortCapacity / 2];
     uint16_t last_order[kSortCapacity];
     int last_units = 0;
-    // The window sort's entries, after sentinels for its widest window.
+    // The window sort's entries, after sentinels for its widest window:
+    // the first half of the list, where the whole list ends up, and the
+    // second half.
     int32_t packed[32 + kSortCapacity];
+    int32_t packed_high[32 + kSortCapacity / 2];
 };
 
 // The parts of the sort that each CPU path does its own way.

@@ -34,8 +34,9 @@ constexpr uint32_t kSignBit = 0x80000000u;
 // window, more cost more a step.
 constexpr int kWindowVectors = 4;
 constexpr int kMostWindow = 8 * kWindowVectors;
-static_assert(sizeof(sort_state::packed) == sizeof(int32_t) * (kMostWindow + kSortCapacity),
-              "room for the widest window's sentinels");
+static_assert(sizeof(sort_state::packed) == sizeof(int32_t) * (kMostWindow + kSortCapacity) &&
+                  sizeof(sort_state::packed_high) == sizeof(int32_t) * (kMostWindow + kSortCapacity / 2),
+              "room for the list, its second half and the widest window's sentinels");
 
 // Lanes 1 to the last of w, then lane 0 of next: a width's own shuffle.
 __attribute__((always_inline)) inline vector_types<16>::ints one_lane_on(vector_types<16>::ints w,
@@ -56,50 +57,46 @@ __attribute__((always_inline)) inline vector_types<32>::ints one_lane_on(vector_
     return __builtin_shufflevector(w, next, 1, 2, 3, 4, 5, 6, 7, 8);
 }
 
-// Returns false (by_key in disorder) when the keys moved too far for it to
-// pay.
+// One window over a run of entries s[0..count), with sentinels before s
+// (see the file's head).
 template <class V>
-__attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& state, int count)
-{
+struct window_run {
     using I = typename V::ints;
-    constexpr int kLanes = V::lanes;
-    constexpr int kWindow = kLanes * kWindowVectors;
-    const int unit_bits = count > 1 ? 32 - __builtin_clz(static_cast<unsigned>(count - 1)) : 1;
-    const uint32_t unit_mask = (uint32_t{1} << unit_bits) - 1;
-    int32_t* const s = state.packed + kWindow;
-    for (int32_t* p = state.packed; p < s; ++p)
-        *p = INT32_MIN;
-    for (int k = 0; k < count; ++k) {
-        const uint32_t u = state.last_order[k];
-        s[k] = static_cast<int32_t>(((state.unit_key[u] & ~unit_mask) | u) ^ kSignBit);
-    }
-    int budget = kMovesPerEntry * count;
-    // The window: positions n - kWindow to n - 1, dealt out over the vectors
-    // as cards to players: its j-th entry is lane j / kWindowVectors of
-    // vector j % kWindowVectors. An entry's neighbour on the right is then
+    static constexpr int kWindow = V::lanes * kWindowVectors;
+    int32_t* s;
+    // The window: positions n - kWindow to n - 1, dealt out over the
+    // vectors as cards to players: its j-th entry is lane j / kWindowVectors
+    // of vector j % kWindowVectors. An entry's neighbour on the right is then
     // the same lane of the next vector, and only the last vector's
-    // neighbours take a shift of lanes. It starts with sentinels and the
-    // first entry in the last place: the last lane of the last vector, dealt
-    // or not, so it loads as it stands.
+    // neighbours take a shift of lanes.
     I window[kWindowVectors];
-    for (int w = 0; w < kWindowVectors; ++w)
-        window[w] = V::load(s + 1 - kWindow + kLanes * w);
     // The window's first entry, kept apart: read out of the window where the
     // loop begins, GCC kept the whole vector in memory.
-    int32_t first = window[0][0];
-    for (int n = 1; n < count; ++n) {
+    int32_t first;
+
+    // It starts with sentinels and the first entry in the last place: the
+    // last lane of the last vector, dealt or not, so it loads as it stands.
+    __attribute__((always_inline)) void start(int32_t* run)
+    {
+        s = run;
+        for (int w = 0; w < kWindowVectors; ++w)
+            window[w] = V::load(s + 1 - kWindow + V::lanes * w);
+        first = window[0][0];
+    }
+
+    // Places entry n among those before it; returns how many entries it
+    // moved in memory.
+    __attribute__((always_inline)) int place(int n)
+    {
         const int32_t entry = s[n];
         if (entry < first) {
-            // It goes before the whole window, which then moves on as it is:
-            // each of its entries goes one place on, as the window does. The
-            // entry goes back among the positions before the window, in
+            // It goes before the whole window, which then moves on as it
+            // is: each of its entries goes one place on, as the window does.
+            // The entry goes back among the positions before the window, in
             // memory. Only these moves count against the budget: a step of
             // the window costs the same however far.
             s[n - kWindow] = entry;
-            budget -= insert_back(s, n - kWindow);
-            if (budget < 0)
-                return false;
-            continue;
+            return insert_back(s, n - kWindow);
         }
         // Position n - kWindow leaves the window as it was: nothing larger
         // moved there.
@@ -121,12 +118,74 @@ __attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& stat
             window[w] = V::imax(window[w], V::imin(own, v));
         }
         first = window[0][0];
+        return 0;
     }
-    int32_t dealt[kMostWindow];
-    for (int w = 0; w < kWindowVectors; ++w)
-        V::store(dealt + kLanes * w, window[w]);
-    for (int j = 0; j < kWindow; ++j)
-        s[count - kWindow + j] = dealt[j % kWindowVectors * kLanes + j / kWindowVectors];
+
+    // The window back into the run's last places, once all count are in.
+    __attribute__((always_inline)) void finish(int count)
+    {
+        int32_t dealt[kMostWindow];
+        for (int w = 0; w < kWindowVectors; ++w)
+            V::store(dealt + V::lanes * w, window[w]);
+        for (int j = 0; j < kWindow; ++j)
+            s[count - kWindow + j] = dealt[j % kWindowVectors * V::lanes + j / kWindowVectors];
+    }
+};
+
+// The ordered runs low[0..h) and high[0..m) as one, in low[0..h + m). The
+// list was in nearly its order, so only the few entries around the place
+// where the halves meet change places: the high entries from the first
+// larger than all low ones stay in order after them, the others are merged
+// with the low ones from the end.
+inline void join_runs(int32_t* low, int h, const int32_t* high, int m)
+{
+    int k0 = 0;
+    while (k0 < m && high[k0] < low[h - 1])
+        ++k0;
+    for (int k = k0; k < m; ++k)
+        low[h + k] = high[k];
+    int i = h - 1;
+    for (int out = h + k0 - 1, k = k0 - 1; k >= 0; --out)
+        low[out] = i >= 0 && low[i] > high[k] ? low[i--] : high[k--];
+}
+
+// Returns false (by_key in disorder) when the keys moved too far for it to
+// pay. The two halves of the list are ordered side by side, each in its own
+// window, and then joined: each window's steps wait on the step before, and
+// two of them keep the CPU's vector units busier than one.
+template <class V>
+__attribute__((always_inline)) inline bool sort_from_last_lanes(sort_state& state, int count)
+{
+    constexpr int kWindow = window_run<V>::kWindow;
+    const int unit_bits = count > 1 ? 32 - __builtin_clz(static_cast<unsigned>(count - 1)) : 1;
+    const uint32_t unit_mask = (uint32_t{1} << unit_bits) - 1;
+    const int h = count / 2;  // the first half's entries; the second has h or h + 1
+    const int m = count - h;
+    int32_t* const s = state.packed + kWindow;
+    int32_t* const t = state.packed_high + kWindow;
+    for (int k = 0; k < kWindow; ++k)
+        state.packed[k] = state.packed_high[k] = INT32_MIN;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t u = state.last_order[k];
+        (k < h ? s + k : t + k - h)[0] = static_cast<int32_t>(((state.unit_key[u] & ~unit_mask) | u) ^ kSignBit);
+    }
+    int budget = kMovesPerEntry * count;
+    window_run<V> low, high;
+    low.start(s);
+    high.start(t);
+    for (int n = 1; n < m; ++n) {
+        if (n < h)
+            budget -= low.place(n);
+        budget -= high.place(n);
+        if (budget < 0)
+            return false;
+    }
+    low.finish(h);
+    high.finish(m);
+    if (h > 0)
+        join_runs(s, h, t, m);
+    else if (m > 0)
+        s[0] = t[0];
     // The full keys. Entries whose keys differ only in the bits left out
     // still stand in unit order; each is moved back to its place.
     for (int k = 0; k < count; ++k) {

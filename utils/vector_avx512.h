@@ -60,6 +60,35 @@ struct avx512_ops : avx512_lanewise {
         const __m256i high = _mm512_cvtepi64_epi32(_mm512_cvttps_epi64(_mm512_extractf32x8_ps(p, 1)));
         return ints(_mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1));
     }
+
+    // Rows into columns: lane k of the new r[v] is lane v of the old r[k].
+    // First each group of four rows turns its 4 x 4 squares, one to a
+    // 128-bit block; then the blocks move across the rows in two steps.
+    RT_VECTOR_INLINE void transpose(ints (&r)[16])
+    {
+        __m512i square[16];  // square[4g + v], block b: lane 4b + v of rows 4g to 4g + 3
+        for (int g = 0; g < 16; g += 4) {
+            const __m512i low01 = _mm512_unpacklo_epi32(__m512i(r[g]), __m512i(r[g + 1]));
+            const __m512i high01 = _mm512_unpackhi_epi32(__m512i(r[g]), __m512i(r[g + 1]));
+            const __m512i low23 = _mm512_unpacklo_epi32(__m512i(r[g + 2]), __m512i(r[g + 3]));
+            const __m512i high23 = _mm512_unpackhi_epi32(__m512i(r[g + 2]), __m512i(r[g + 3]));
+            square[g] = _mm512_unpacklo_epi64(low01, low23);
+            square[g + 1] = _mm512_unpackhi_epi64(low01, low23);
+            square[g + 2] = _mm512_unpacklo_epi64(high01, high23);
+            square[g + 3] = _mm512_unpackhi_epi64(high01, high23);
+        }
+        for (int v = 0; v < 4; ++v) {
+            // Blocks 0, 1 of groups 0 and 1 (and of 2 and 3), then blocks 2, 3.
+            const __m512i first01 = _mm512_shuffle_i32x4(square[v], square[4 + v], 0x44);
+            const __m512i last01 = _mm512_shuffle_i32x4(square[v], square[4 + v], 0xEE);
+            const __m512i first23 = _mm512_shuffle_i32x4(square[8 + v], square[12 + v], 0x44);
+            const __m512i last23 = _mm512_shuffle_i32x4(square[8 + v], square[12 + v], 0xEE);
+            r[v] = ints(_mm512_shuffle_i32x4(first01, first23, 0x88));
+            r[4 + v] = ints(_mm512_shuffle_i32x4(first01, first23, 0xDD));
+            r[8 + v] = ints(_mm512_shuffle_i32x4(last01, last23, 0x88));
+            r[12 + v] = ints(_mm512_shuffle_i32x4(last01, last23, 0xDD));
+        }
+    }
 };
 
 #pragma GCC pop_options
