@@ -18,7 +18,7 @@
 // frame put on the canvas sets the page's globals `ringtubeWorkMs` and
 // `ringtubePresentMs` to what a shown frame has cost so far.
 #include "canvas_pixels.h"
-#include "frame_limit.h"
+#include "run_settings.h"
 
 #include <SDL.h>
 #include <emscripten.h>
