@@ -18,7 +18,7 @@ x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int
 {
     x_mode mode = start_mode(W, H, scale);
     screen = open_mode(W, H, mode.scale, bpp, kModeFlags);
-    finish_mode(Name);
+    finish_mode(mode, Name);
     depth = screen->format->BitsPerPixel;
     width = screen->w;
     height = screen->h;

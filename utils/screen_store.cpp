@@ -1,7 +1,6 @@
 // Storing lines onto the screen through the cache or past it, and the copy
 // that clears its source as it goes. Lines stored past the cache are not
-// fetched into it first: a screen that another core reads next (an X
-// server's) is then not read back from there before each store.
+// fetched into it first, which pays only for a screen larger than a cache.
 #include "screen_store.h"
 #include "cpu_path.h"
 
@@ -16,11 +15,12 @@
 #endif
 
 namespace {
-// by_size: frames of more screen bytes go past the cache. Measured with
-// zoom_bench: tubewarp's 8.4 MB at scale 8 on 16 bits stores faster through
-// the cache, its 16.8 MB on 32 bits past it. (What the system reports as
-// its cache's size in a virtual machine is the host's, so it is not asked.)
-constexpr size_t kPastCacheBytes = size_t{12} << 20;
+// Screens of more bytes go past the cache. On a virtual X server, tubewarp's
+// 8.0 MiB at scale 8 on 16 bits stores faster through the cache, ringspin's
+// 8.8 MiB at scale 6 on 32 bits past it; zoom_bench, with no reader, puts
+// the turn between 8.0 and 16.1 MiB. (What the system reports as its
+// cache's size in a virtual machine is the host's, so it is not asked.)
+constexpr size_t kPastCacheBytes = size_t{17} << 19;  // 8.5 MiB
 
 #if defined(__SSE2__)
 // A cache line of the streaming copy that clears as it goes, with SSE2's
@@ -116,6 +116,11 @@ void put_block_and_clear(uint8_t* dst, uint8_t* src, size_t bytes, bool stream)
     std::memset(src, 0, bytes);
 }
 }  // namespace
+
+zoom_store store_for_screen(size_t screen_bytes)
+{
+    return screen_bytes > kPastCacheBytes ? zoom_store::streamed : zoom_store::cached;
+}
 
 bool past_cache(zoom_store how, size_t screen_bytes)
 {

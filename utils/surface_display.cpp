@@ -52,7 +52,7 @@ x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int
     x_mode mode = start_mode(W, H, scale);
     const int n = mode.scale;
     screen = n == 1 ? open_mode(W, H, n, bpp, kModeFlags) : open_scaled_mode(W, H, n, bpp, mode);
-    finish_mode(Name);
+    finish_mode(mode, Name);
     width = screen->w;
     height = screen->h;
     depth = mode.widened ? kFrameBits : screen->format->BitsPerPixel;

@@ -1,5 +1,5 @@
 // The video driver: the user's, or the first of those that show on a
-// display that starts; and the screen's store for it.
+// display that starts.
 #include "video_driver.h"
 #include "compat_layer.h"
 #include "display_messages.h"
@@ -64,13 +64,4 @@ void start_video()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     fail_display();
-}
-
-zoom_store screen_store_for_display()
-{
-    // The classic library hands the screen to the X server, which reads it
-    // from another core: its lines go past the cache. The layer over SDL2
-    // first copies it into a texture in this process, which reads a frame
-    // that fits a cache faster from there (scaled tubewarp: 6 % more frames).
-    return compat_layer() ? zoom_store::by_size : zoom_store::streamed;
 }

@@ -69,15 +69,15 @@ x_mode start_mode(int W, int H, int asked_scale)
 {
     start_video();
     x_mode mode;
-    mode.store = screen_store_for_display();
     mode.scale = mode_scale(asked_scale, W, H);
     mode.frame_w = W;
     mode.frame_h = H;
     return mode;
 }
 
-void finish_mode(const char* Name)
+void finish_mode(x_mode& mode, const char* Name)
 {
+    mode.store = store_for_screen(size_t(screen->pitch) * size_t(screen->h));
     catch_ending_signals();
     SDL_WM_SetCaption(Name, Name);
     filter_events();

@@ -10,14 +10,15 @@
 #include <cstdint>
 
 // How init_x begins in both variants: the video started on its driver
-// (start_video), then what the mode for a W x H frame will be: the scale
-// (mode_scale of what the user asked) and how its lines are stored.
+// (start_video), then the scale of the mode for a W x H frame (mode_scale
+// of what the user asked).
 x_mode start_mode(int W, int H, int asked_scale);
 
-// How init_x ends once the mode is open: the signals that end a run are
-// caught, the window gets its title, and only key presses and quit requests
-// reach the event queue.
-void finish_mode(const char* Name);
+// How init_x ends once screen is open: mode notes how the copies store onto
+// it (store_for_screen), the signals that end a run are caught, the window
+// gets its title, and only key presses and quit requests reach the event
+// queue.
+void finish_mode(x_mode& mode, const char* Name);
 
 // The scale of the mode for a W x H frame: asked, or for kAutoScale the
 // largest that fits the screen SDL reports before any mode is set; 1, said

@@ -1,11 +1,7 @@
 // Pixel repetition: a piece of a source line is widened pixel by pixel into
 // a small block that stays in the first-level cache, and the block is then
 // stored n times, once on each screen line it covers, through the cache or
-// past it (screen_store.h). An X server reads the screen from another core:
-// stored through the cache, each line would first be fetched back from
-// there, which on a virtual X server took longer than the zoom itself at
-// every scale. Without such a reader (zoom_bench), frames smaller than a
-// cache store faster through it; by_size does that.
+// past it as the caller says (screen_store.h: store_for_screen).
 #include "zoom.h"
 
 #include <algorithm>
