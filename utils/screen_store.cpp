@@ -119,7 +119,12 @@ void put_block_and_clear(uint8_t* dst, uint8_t* src, size_t bytes, bool stream)
 
 zoom_store store_for_screen(size_t screen_bytes)
 {
+#if defined(__EMSCRIPTEN__)
+    (void)screen_bytes;
+    return zoom_store::streamed;
+#else
     return screen_bytes > kPastCacheBytes ? zoom_store::streamed : zoom_store::cached;
+#endif
 }
 
 bool past_cache(zoom_store how, size_t screen_bytes)

@@ -17,10 +17,11 @@ enum class zoom_store { streamed, cached, by_size };
 // (cached) unless it is larger than a cache holds (streamed). Measured on
 // every display the screen goes to (docs/performance.md, "The screen's
 // store"): the dummy driver, where nobody reads it or only the layer over
-// SDL2 copies it in this process; an X server at 16 and 24 bits, which
-// reads it from another core, under either SDL runtime; the browser, where
-// WebAssembly has no store past the cache. Each took a screen that fits a
-// cache faster through it.
+// SDL2 copies it in this process, and an X server at 16 and 24 bits, which
+// reads it from another core, under either SDL runtime: each took a screen
+// that fits a cache faster through it. In the browser, where WebAssembly
+// has no store past the cache, streamed is the one pass that copies and
+// clears, which the page took faster than a copy and a clear.
 zoom_store store_for_screen(size_t screen_bytes);
 
 // Whether the lines of a frame of screen_bytes go past the cache.
