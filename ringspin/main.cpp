@@ -69,7 +69,7 @@ void load_background(const x_mode& mode, int factor)
 {
     data_file_error error;
     const std::string path = locate_data_file(kPictureFile, error);
-    if (path.empty() || !load_picture(path, screen->format, factor, data, error))
+    if (path.empty() || !load_picture(path, layout_of(screen->format), factor, data, error))
         fail_opened(data_file_message(kPictureRole, error));
     const size_t line_bytes = size_t{kBufferWidth} * factor;
     if (SDL_LockSurface(screen) == 0) {

@@ -143,4 +143,10 @@ buffer_region refresh()
     return draw_frame(demo, frame, kernels_for(current_cpu_path()), rotated_point3d);
 }
 
+void skip_frames(int64_t n)
+{
+    for (int64_t k = 0; k < n; ++k)
+        demo.angles = advanced(demo.angles);
+}
+
 }  // namespace torus

@@ -18,6 +18,9 @@ void rotate3d(float* xr, float* yr, float* zr, float ax, float ay, float az);
 // current CPU path; steps the angles. Returns the part of buffer that it can
 // have painted: outside it the buffer holds what it held before.
 buffer_region refresh();
+// Steps refresh's angles over n frames without drawing them: the next
+// refresh draws the frame that n more refreshes would have led to.
+void skip_frames(int64_t n);
 
 // The mesh stage: the vertices at rest and the faces, whose corners point
 // into turned.

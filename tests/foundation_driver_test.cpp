@@ -107,6 +107,37 @@ TEST(Picture, WideningAndMappingAtBothDepths)
     }
 }
 
+// The mapping that the driver and the recorder share gives SDL_MapRGB's
+// pixel for every colour a picture word widens to, on the displays' formats
+// and on others that SDL may hand out; the recorder's two layouts are those
+// of the 16- and 32-bit displays.
+TEST(Picture, LayoutMapsAsSdlDoes)
+{
+    SDL_PixelFormat f555 = format565();
+    f555.Gloss = 3, f555.Rshift = 10, f555.Rmask = 0x7C00, f555.Gmask = 0x03E0;
+    SDL_PixelFormat bgr = format8888();
+    bgr.Rshift = 0, bgr.Bshift = 16, bgr.Rmask = 0xFF, bgr.Bmask = 0xFF0000;
+    SDL_PixelFormat argb = format8888();
+    argb.Aloss = 0, argb.Ashift = 24, argb.Amask = 0xFF000000;
+    const SDL_PixelFormat formats[] = {format565(), format8888(), f555, bgr, argb};
+    for (const SDL_PixelFormat& format : formats) {
+        const pixel_layout layout = layout_of(&format);
+        for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+            const auto r = static_cast<Uint8>((word >> 8) & 0xF8), g = static_cast<Uint8>((word >> 3) & 0xFC),
+                       b = static_cast<Uint8>((word << 3) & 0xF8);
+            ASSERT_EQ(map_rgb(layout, r, g, b), SDL_MapRGB(const_cast<SDL_PixelFormat*>(&format), r, g, b))
+                << "word 0x" << std::hex << word << " at " << std::dec << int(format.BitsPerPixel)
+                << " bits, red shifted by " << int(format.Rshift);
+        }
+    }
+    const SDL_PixelFormat f16 = format565(), f32 = format8888();
+    for (int k = 0; k <= 255; ++k) {
+        const auto c = static_cast<uint8_t>(k);
+        ASSERT_EQ(map_rgb(kLayout565, c, c, c), map_rgb(layout_of(&f16), c, c, c)) << k;
+        ASSERT_EQ(map_rgb(kLayoutXrgb8888, c, 0, c), map_rgb(layout_of(&f32), c, 0, c)) << k;
+    }
+}
+
 TEST(Picture, EmptyFileGivesAWhiteBackgroundAndLongFileIsCut)
 {
     SDL_PixelFormat f32 = format8888();

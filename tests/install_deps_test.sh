@@ -123,11 +123,11 @@ check "failed apt-get: status 1" [ "$(status failed)" = 1 ]
 check "failed apt-get: says so" grep -q "apt-get install failed; its last lines" "$scratch/failed.out"
 check "failed apt-get: shows apt-get's error" grep -q "E: Sub-process /usr/bin/dpkg returned an error code" "$scratch/failed.out"
 
-# What scripts/screenshots needs: the demos' build, the test spy's library and
-# runtime, python3 for scripts/frames-to-png and ImageMagick's convert.
+# What scripts/screenshots needs: the demos' and the recorder's build, and
+# ImageMagick's convert for the icons.
 option=--pictures
-run pictures FAKE_MISSING="cmake libgtest-dev libsdl1.2-compat python3 imagemagick"
-for package in cmake libgtest-dev libsdl1.2-compat python3 imagemagick; do
+run pictures FAKE_MISSING="cmake imagemagick"
+for package in cmake imagemagick; do
   check "--pictures installs $package" grep -q "apt-get .* install .*\b$package\b" "$scratch/calls"
 done
 check "scripts/screenshots installs what it needs" grep -qx 'scripts/install-deps --pictures' "$src/scripts/screenshots"

@@ -22,7 +22,7 @@ trap 'rm -rf "$scratch"' EXIT
 # ---------------------------------------------------------------- manuals
 manuals() {
   local src=$1 page err
-  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1; do
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1 ringtube-record.1; do
     err=$(man --warnings -E UTF-8 -l "$src/docs/$page" 2>&1 >/dev/null)
     same "$page renders with man and no warning" "$err" ""
     err=$(groff -man -ww -z "$src/docs/$page" 2>&1)
@@ -53,13 +53,17 @@ ringtube-bench.1|\-\-frames=
 ringtube-bench.1|\-\-runtime=
 ringtube-bench.1|Xvfb
 ringtube-bench.1|ringtube\-bench.schema.json
+ringtube-record.1|\-\-frames
+ringtube-record.1|\-\-picture
+ringtube-record.1|Debian's package
+ringtube-record.1|acTL
 EOF
   # Dated as the release in the package's changelog, and written for every
   # architecture.
   local released dated
   released=$(sed -n 's/^ -- .*>  //p' "$src/packaging/changelog" | head -n 1)
   released=$(date -u -d "$released" +%Y-%m-%d)
-  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1; do
+  for page in ringspin.6 tubewarp.6 ringtube-convert.1 ringtube-bench.1 ringtube-record.1; do
     dated=$(awk '$1 == ".TH" { gsub(/"/, "", $4); print $4; exit }' "$src/docs/$page")
     same "$page is dated as the release in the changelog" "$dated" "$released"
     check "$page names no one architecture's directory" bash -c "! grep -q 'x86_64' '$src/docs/$page'"
@@ -110,6 +114,30 @@ bench_runs() {
   errors=$(/usr/bin/python3 "$(dirname "$0")/support/validate_json.py" "$schema" "$scratch/bench.json" 2>&1)
   same "$label: ringtube-bench --json holds to the installed schema" "$?:$errors" "0:"
   same "$label: ringtube-bench leaves the directory empty" "$(ls -A "$work")" ""
+}
+
+# record_runs LABEL PROGRAM: the installed recorder from an empty directory
+# with no display writes frames 1 to 180 of each demo as an animated PNG that
+# loops, which Python's zlib reads back to the frames whose checksums the
+# frame tests hold (tests/support/png_frames.py).
+record_runs() {
+  local label=$1 rec=$2 work demo status
+  work=$(mktemp -d "$scratch/work-XXXXXX")
+  for demo in ringspin tubewarp; do
+    (cd "$work" && env -u DISPLAY -u SDL_VIDEODRIVER "$rec" "$demo" --frames 1-180 "$scratch/$demo.png" \
+      >/dev/null 2>"$scratch/err")
+    status=$?
+    same "$label: ringtube-record $demo without a display: status" "$status:$(cat "$scratch/err")" "0:"
+    same "$label: ringtube-record $demo: 180 frames that loop for ever" \
+      "$(python3 "$(dirname "$0")/support/png_frames.py" info "$scratch/$demo.png" | cut -d' ' -f3,4)" "180 0"
+    python3 "$(dirname "$0")/support/png_frames.py" sums "$scratch/$demo.png" 1 "$demo" \
+      "$([ "$demo" = ringspin ] && echo 32 || echo 16)" 1 >"$scratch/sums"
+    same "$label: ringtube-record $demo: the frames the frame tests hold" \
+      "$(sed -n '1p;2p' "$scratch/sums" | tr '\n' ' ')" \
+      "$([ "$demo" = ringspin ] && echo "1 0x2452e2b95d1ffd50 2 0x06bcd02df1c4576c " ||
+         echo "1 0xe0a446c994c19627 2 0x7c16ccb172f4a4e4 ")"
+  done
+  same "$label: ringtube-record leaves the directory empty" "$(ls -A "$work")" ""
 }
 
 # A run of each installed demo from an empty directory: ringspin on the
@@ -259,12 +287,14 @@ bin/ringspin
 bin/tubewarp
 bin/ringtube-convert
 bin/ringtube-bench
+bin/ringtube-record
 share/ringtube/image.raw
 share/ringtube/texture.data
 share/man/man6/ringspin.6
 share/man/man6/tubewarp.6
 share/man/man1/ringtube-convert.1
 share/man/man1/ringtube-bench.1
+share/man/man1/ringtube-record.1
 share/doc/ringtube/ringtube-bench.schema.json
 share/applications/ringspin.desktop
 share/applications/tubewarp.desktop
@@ -282,6 +312,7 @@ EOF
 
   runs_from_elsewhere "$prefix" "installed"
   bench_runs "installed" "$prefix/bin/ringtube-bench" "$prefix/share/doc/ringtube/ringtube-bench.schema.json"
+  record_runs "installed" "$prefix/bin/ringtube-record"
   menu_entries_run "$prefix"
   mkdir -p "$(dirname "$moved")" && mv "$prefix" "$moved"
   runs_from_elsewhere "$moved" "moved"
@@ -308,12 +339,14 @@ package() {
 ./usr/games/tubewarp
 ./usr/games/ringtube-convert
 ./usr/games/ringtube-bench
+./usr/games/ringtube-record
 ./usr/share/games/ringtube/image.raw
 ./usr/share/games/ringtube/texture.data
 ./usr/share/man/man6/ringspin.6.gz
 ./usr/share/man/man6/tubewarp.6.gz
 ./usr/share/man/man1/ringtube-convert.1.gz
 ./usr/share/man/man1/ringtube-bench.1.gz
+./usr/share/man/man1/ringtube-record.1.gz
 ./usr/share/doc/ringtube/ringtube-bench.schema.json
 ./usr/share/applications/ringspin.desktop
 ./usr/share/applications/tubewarp.desktop
@@ -378,6 +411,7 @@ EOF
   same "unpacked package: tubewarp ends with status 0" "$status" 0
   expect_report "unpacked package: tubewarp" "$scratch/out" "$games/tubewarp" 256x257 16
   bench_runs "unpacked package" "$games/ringtube-bench" "$scratch/unpacked/usr/share/doc/ringtube/ringtube-bench.schema.json"
+  record_runs "unpacked package" "$games/ringtube-record"
   # From /usr/games the data is looked for in /usr/share/games/ringtube.
   rm "$scratch/unpacked/usr/share/games/ringtube/texture.data"
   status=$(run_demo "$scratch/out" "$scratch/err" "$games/tubewarp" system)

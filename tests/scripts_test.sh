@@ -32,17 +32,13 @@ printf '%s\n' '#!/bin/sh' "echo \"apt-get \$*\" >>'$calls'" 'case " $* " in *" u
   'exit 100' >"$stand_ins/apt-get"
 printf '%s\n' '#!/bin/sh' 'exec "$@"' >"$stand_ins/sudo"
 chmod +x "$stand_ins"/*
-python=$(command -v python3)
 
 # run NAME SCRIPT ARGS...: the script in the copy, output kept as NAME.
 run() {
   local name=$1 script=$2; shift 2
-  local interpreter=()
-  # The picture script is python; the stand-in python3 is for the others.
-  [ "$script" != frames-to-png ] || interpreter=("$python")
   : >"$calls"
   (cd "$scratch" && env -u DISPLAY PATH="$stand_ins:$PATH" timeout 60 \
-    "${interpreter[@]}" "$tree/scripts/$script" "$@") >"$scratch/$name.out" 2>"$scratch/$name.err"
+    "$tree/scripts/$script" "$@") >"$scratch/$name.out" 2>"$scratch/$name.err"
   echo $? >"$scratch/$name.status"
   cp "$calls" "$scratch/$name.calls"
 }
@@ -52,7 +48,7 @@ started() { [ -s "$scratch/$1.calls" ] && sed 's/^/    /' "$scratch/$1.calls" | 
 # Every script that runs (not the pieces that are sourced).
 scripts=$(cd "$tree/scripts" && find . -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort)
 same "the scripts" "$(tr '\n' ' ' <<<"$scripts")" \
-  "bench-web build-web check-fresh-root compare-fps frames-to-png fuzz install-deps measure-fps measure-pacing run-demos run-tests screenshots sdl-runtimes serve-web "
+  "bench-web build-web check-fresh-root compare-fps fuzz install-deps measure-fps measure-pacing run-demos run-tests screenshots sdl-runtimes serve-web "
 for script in $scripts; do
   for option in --help -h; do
     name=$script$option
@@ -89,7 +85,6 @@ bad=(
   "install-deps --bogus"
   "sdl-runtimes bogus"
   "check-fresh-root 11"
-  "frames-to-png out.png"
   "fuzz bogus"
   "fuzz 0"
 )
@@ -119,7 +114,7 @@ needs=(
   "measure-fps: ${build[*]} libgtest-dev libbenchmark-dev libsdl1.2-compat xvfb"
   "measure-pacing: ${build[*]} libgtest-dev libbenchmark-dev libsdl1.2-compat xvfb xdotool"
   "compare-fps HEAD: ${build[*]} libgtest-dev git xvfb"
-  "screenshots: ${build[*]} libgtest-dev libsdl1.2-compat python3 imagemagick"
+  "screenshots: ${build[*]} imagemagick"
   "build-web: cmake emscripten nodejs"
   "serve-web: cmake emscripten nodejs"
   "bench-web: ${build[*]} emscripten nodejs libbenchmark-dev chromium"

@@ -38,3 +38,15 @@ target_compile_definitions(tools_bench_test PRIVATE
   RT_VALIDATOR="${CMAKE_CURRENT_SOURCE_DIR}/support/validate_json.py")
 add_dependencies(tools_bench_test ringtube-bench ringspin tubewarp data_files sdlspy)
 gtest_discover_tests(tools_bench_test PROPERTIES LABELS e2e TIMEOUT 900 DISCOVERY_TIMEOUT 60)
+
+# The recorder run as a user runs it, its output read back by Python's zlib.
+add_test(NAME tools_record_frames
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh frames $<TARGET_FILE_DIR:ringtube-record> $<TARGET_FILE:sdlspy>)
+add_test(NAME tools_record_clips
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh clips $<TARGET_FILE_DIR:ringtube-record>)
+add_test(NAME tools_record_faults
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh faults $<TARGET_FILE_DIR:ringtube-record>)
+add_test(NAME tools_record_readme
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/record_test.sh readme $<TARGET_FILE_DIR:ringtube-record> ${PROJECT_SOURCE_DIR})
+set_tests_properties(tools_record_frames tools_record_clips tools_record_faults tools_record_readme PROPERTIES
+  LABELS e2e TIMEOUT 600)

@@ -8,6 +8,7 @@ find_program(RT_CHROMIUM NAMES chromium chromium-browser)
 
 add_library(canvas_pixels STATIC ${PROJECT_SOURCE_DIR}/web/canvas_pixels.cpp)
 target_include_directories(canvas_pixels PUBLIC ${PROJECT_SOURCE_DIR}/web)
+target_include_directories(canvas_pixels PRIVATE ${PROJECT_SOURCE_DIR}/utils)  # zoom.h's widening
 
 # Either demo's frames as the page converts them: canvas_frame DEMO DATA FRAME...
 add_executable(canvas_frame web/canvas_frame.cpp)
@@ -36,7 +37,11 @@ if(RT_NODE AND RT_CHROMIUM)
   add_test(NAME web_page_bench
     COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_bench_test.js ${RT_WEB_PAGE}
             $<TARGET_FILE_DIR:ringspin> "${RT_SDL_compat}" ${PROJECT_SOURCE_DIR}/docs)
-  set_tests_properties(web_page_frames web_page_input web_page_layout web_page_pace web_page_memory web_page_picture web_serve web_page_bench PROPERTIES
+  # Screenshot and Record against ringtube-record's pictures, and the keys.
+  add_test(NAME web_page_share
+    COMMAND ${RT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_share_test.js ${RT_WEB_PAGE}
+            $<TARGET_FILE:ringtube-record> ${CMAKE_CURRENT_SOURCE_DIR}/support/png_frames.py)
+  set_tests_properties(web_page_frames web_page_input web_page_layout web_page_pace web_page_memory web_page_picture web_serve web_page_bench web_page_share PROPERTIES
     LABELS "e2e;web" TIMEOUT 900 ENVIRONMENT "CHROMIUM=${RT_CHROMIUM}")
   add_dependencies(canvas_frame data_files)
 else()

@@ -23,6 +23,14 @@ float stepped(float angle, double step)
 }
 }  // namespace
 
+void step_camera(camera_state& state)
+{
+    state.aa = stepped(state.aa, kStepAa);
+    state.thet = stepped(state.thet, kStepThet);
+    state.eaa = stepped(state.eaa, kStepEaa);
+    state.dalpha = stepped(state.dalpha, kStepDalpha);
+}
+
 camera_view advance_camera(camera_state& state)
 {
     const double a = state.aa;
@@ -45,10 +53,7 @@ camera_view advance_camera(camera_state& state)
     v.Xd = static_cast<float>(kSwing * std::sin(d));
     v.Z = static_cast<float>(kTravel * std::sin(kTravelDalpha * d + kTravelAa * a - kTravelThet * th));
 
-    state.aa = stepped(state.aa, kStepAa);
-    state.thet = stepped(state.thet, kStepThet);
-    state.eaa = stepped(state.eaa, kStepEaa);
-    state.dalpha = stepped(state.dalpha, kStepDalpha);
+    step_camera(state);
     v.dalpha = state.dalpha;
 
     // The view direction from the advanced angles.

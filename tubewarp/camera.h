@@ -20,3 +20,7 @@ struct camera_view {
 
 // Moves the camera one frame along its path and returns that frame's view.
 camera_view advance_camera(camera_state& state);
+
+// Only the step of the angles that advance_camera takes: for frames that
+// are passed over, not drawn.
+void step_camera(camera_state& state);

@@ -20,6 +20,7 @@ add_link_options(-sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMOR
 
 add_library(canvas_pixels STATIC ${CMAKE_CURRENT_LIST_DIR}/canvas_pixels.cpp)
 target_include_directories(canvas_pixels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(canvas_pixels PRIVATE ${PROJECT_SOURCE_DIR}/utils)  # zoom.h's widening
 
 add_library(sdl_canvas STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_canvas.cpp)
 target_link_libraries(sdl_canvas PUBLIC canvas_pixels run_settings)  # RINGTUBE_FRAMES, as the drivers read it

@@ -1,5 +1,6 @@
 // Surface pixels to canvas bytes.
 #include "canvas_pixels.h"
+#include "zoom.h"
 
 #include <cstring>
 
@@ -33,5 +34,19 @@ void surface_to_rgba(const uint8_t* pixels, size_t count, int bytes_per_pixel, u
             std::memcpy(&p, pixels + 4 * i, sizeof p);
             put_rgba(rgba + 4 * i, (p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu);
         }
+    }
+}
+
+void surface_to_recorded_rgba(const uint8_t* pixels, size_t count, int bytes_per_pixel, uint8_t* rgba)
+{
+    if (bytes_per_pixel != 2) {
+        surface_to_rgba(pixels, count, bytes_per_pixel, rgba);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t p;
+        std::memcpy(&p, pixels + 2 * i, sizeof p);
+        const uint32_t x = widen_565(p, {16, 8, 0});
+        put_rgba(rgba + 4 * i, (x >> 16) & 0xFFu, (x >> 8) & 0xFFu, x & 0xFFu);
     }
 }

@@ -13,3 +13,9 @@
 // - 4: red, green and blue in bits 16-23, 8-15 and 0-7 (ringspin's surface
 //   at 32 bits); bits 24-31 are ignored.
 void surface_to_rgba(const uint8_t* pixels, size_t count, int bytes_per_pixel, uint8_t* rgba);
+
+// The same pixels as ringtube-record writes them, the colours a desktop run
+// shows on a 24-bit display: 5-6-5 widened by shifting, the low bits zero
+// (widen_565, the display layer's own), 32-bit pixels as they are. The
+// page's screenshots and clips are made of these.
+void surface_to_recorded_rgba(const uint8_t* pixels, size_t count, int bytes_per_pixel, uint8_t* rgba);

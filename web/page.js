@@ -12,7 +12,9 @@
 // canvas, ringtubeReport the last run's report (or the benchmark's figures),
 // ringtubeBench the last benchmark's figures, ringtubeScale the device
 // pixels per demo pixel, ringtubeFed the bytes of the raw file the last run
-// was given.
+// was given, ringtubeSaved the name, size and number of the last screenshot
+// or clip saved. Screenshot (or S) and Record save the engine's own frames as PNG,
+// animated PNG or WebM; Space pauses and F toggles full screen.
 'use strict';
 
 // factory: the name of the function that ringspin.js or tubewarp.js defines;
@@ -396,6 +398,289 @@ function runEnvironment(run) {
   return env;
 }
 
+// --- Screenshots and clips ---------------------------------------------------
+
+// Both are made of the engine's own pixels, the frame on show in the colours
+// ringtube-record writes (the module's _ringtube_shown_rgba), never of the
+// canvas: a screenshot of frame N at scale n is the picture `ringtube-record
+// DEMO --frames N --scale n` writes, and an animated PNG holds every frame
+// as it is. The browser's PNG encoder filters and deflates each picture; the
+// animation's own chunks (acTL, fcTL, fdAT) are put around its image data
+// here, as the desktop's recorder puts them around libpng's.
+const shotButton = document.getElementById('screenshot');
+const shotSize = document.getElementById('shot-size');
+const recordButton = document.getElementById('record');
+const recordAs = document.getElementById('record-as');
+const recordFor = document.getElementById('record-for');
+const kPngSignature = [137, 80, 78, 71, 13, 10, 26, 10];
+let recording = null;  // see startRecording
+
+window.ringtubeSaved = null;
+
+// The frame on show of a run at its own size, as RGBA, and its number; the
+// last one once the run has ended.
+function shownFrame(run) {
+  const demo = demos[run.name];
+  if (run.module && run.shownFrame) {
+    const at = run.module._ringtube_shown_rgba();
+    return { frame: run.shownFrame, rgba: run.module.HEAPU8.slice(at, at + demo.width * demo.height * 4) };
+  }
+  return run.lastFrame || null;
+}
+
+// Device pixels per demo pixel of the size chosen: as shown, or 1.
+function chosenScale() {
+  return shotSize.value === 'own' ? 1 : Math.max(1, window.ringtubeScale || 1);
+}
+
+// Columns x0 to x0 + w - 1 of lines y0 to y0 + h - 1 of a width-pixel wide
+// RGBA picture, each pixel an n x n square.
+function scaledBox(rgba, width, x0, y0, w, h, n) {
+  const from = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length / 4);
+  const out = new Uint32Array(w * n * h * n);
+  for (let y = 0; y < h; ++y) {
+    const line = out.subarray(y * n * w * n, (y * n + 1) * w * n);
+    for (let x = 0; x < w; ++x) line.fill(from[(y0 + y) * width + x0 + x], x * n, (x + 1) * n);
+    for (let k = 1; k < n; ++k) out.copyWithin((y * n + k) * w * n, y * n * w * n, (y * n + 1) * w * n);
+  }
+  return new Uint8ClampedArray(out.buffer);
+}
+
+// A PNG of w x h RGBA pixels, by the browser's encoder.
+function pngBlob(rgba, w, h) {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  canvas.getContext('2d').putImageData(new ImageData(rgba, w, h), 0, 0);
+  return new Promise((resolve, reject) => canvas.toBlob(
+    (blob) => (blob ? resolve(blob) : reject(new Error('the browser made no PNG'))), 'image/png'));
+}
+
+function save(blob, name, what) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+  const count = window.ringtubeSaved ? window.ringtubeSaved.count + 1 : 1;
+  window.ringtubeSaved = { name, bytes: blob.size, count };
+  notice.hidden = false;
+  notice.textContent = `Saved ${name}: ${what}.`;
+}
+
+async function takeScreenshot() {
+  const run = shown;
+  const picture = run && shownFrame(run);
+  if (!picture) return;
+  const demo = demos[run.name];
+  const n = chosenScale();
+  const blob = await pngBlob(scaledBox(picture.rgba, demo.width, 0, 0, demo.width, demo.height, n),
+                             demo.width * n, demo.height * n);
+  save(blob, `${run.name}-${picture.frame}${n > 1 ? `-x${n}` : ''}.png`,
+       `frame ${picture.frame} of ${run.name}, ${demo.width * n} x ${demo.height * n}`);
+}
+
+// CRC-32 of PNG chunks (zlib's).
+const crcTable = new Uint32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xFFFFFFFF;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xFF] ^ (c >>> 8);
+  return (c ^ 0xFFFFFFFF) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+  return out;
+}
+
+// The chunks of a PNG file: [type, data].
+function chunksOf(png) {
+  const view = new DataView(png.buffer, png.byteOffset, png.length);
+  const chunks = [];
+  for (let at = 8; at + 12 <= png.length;) {
+    const size = view.getUint32(at);
+    chunks.push([String.fromCharCode(...png.subarray(at + 4, at + 8)), png.subarray(at + 8, at + 8 + size)]);
+    at += 12 + size;
+  }
+  return chunks;
+}
+
+// An animated PNG that loops, of frames { x, y, png } (the first the whole
+// picture, each later one the box that changed), each 1 / fps seconds.
+function animatedPng(frames, fps) {
+  const parts = [new Uint8Array(kPngSignature)];
+  let sequence = 0;
+  let header = null;
+  for (const [k, frame] of frames.entries()) {
+    const chunks = chunksOf(frame.png);
+    const [, ihdr] = chunks.find(([type]) => type === 'IHDR');
+    if (k === 0) {
+      header = ihdr.subarray(8);  // depth, colour type and the rest: the same in every frame
+      const actl = new Uint8Array(8);
+      new DataView(actl.buffer).setUint32(0, frames.length);  // and 0 plays: for ever
+      parts.push(pngChunk('IHDR', ihdr), pngChunk('acTL', actl));
+      for (const [type, data] of chunks)
+        if (!['IHDR', 'IDAT', 'IEND'].includes(type)) parts.push(pngChunk(type, data));
+    } else if (ihdr.subarray(8).some((b, i) => b !== header[i])) {
+      throw new Error('the browser encoded the frames in different forms');
+    }
+    const fctl = new Uint8Array(26);
+    const view = new DataView(fctl.buffer);
+    view.setUint32(0, sequence++);
+    view.setUint32(4, new DataView(ihdr.buffer, ihdr.byteOffset).getUint32(0));
+    view.setUint32(8, new DataView(ihdr.buffer, ihdr.byteOffset).getUint32(4));
+    view.setUint32(12, frame.x);
+    view.setUint32(16, frame.y);
+    view.setUint16(20, 1);
+    view.setUint16(22, fps);  // dispose and blend 0: left as drawn, pixels replaced
+    parts.push(pngChunk('fcTL', fctl));
+    for (const [type, data] of chunks) {
+      if (type !== 'IDAT') continue;
+      if (k === 0) {
+        parts.push(pngChunk('IDAT', data));
+      } else {
+        const fdat = new Uint8Array(4 + data.length);
+        new DataView(fdat.buffer).setUint32(0, sequence++);
+        fdat.set(data, 4);
+        parts.push(pngChunk('fdAT', fdat));
+      }
+    }
+  }
+  parts.push(pngChunk('IEND', new Uint8Array(0)));
+  return new Blob(parts, { type: 'image/png' });
+}
+
+// The smallest box outside which two frames of width x height are the same
+// (a pixel when none changed).
+function changedBox(was, now, width, height) {
+  let y0 = 0;
+  let y1 = height;
+  let x0 = width;
+  let x1 = 0;
+  const same = (y) => { for (let x = 0; x < width; ++x) if (was[y * width + x] !== now[y * width + x]) return false; return true; };
+  while (y0 < height && same(y0)) ++y0;
+  if (y0 === height) return [0, 0, 1, 1];
+  while (same(y1 - 1)) --y1;
+  for (let y = y0; y < y1; ++y) {
+    let l = 0;
+    let r = width;
+    while (l < x0 && was[y * width + l] === now[y * width + l]) ++l;
+    while (r > x1 && was[y * width + r - 1] === now[y * width + r - 1]) --r;
+    x0 = Math.min(x0, l);
+    x1 = Math.max(x1, r);
+  }
+  return [x0, y0, x1 - x0, y1 - y0];
+}
+
+function recordingSaid() {
+  const r = recording;
+  const left = Number.isFinite(r.want) ? ` of ${r.want}` : '';
+  notice.hidden = false;
+  notice.textContent = `Recording ${r.run.name} as ${r.kind === 'apng' ? 'an animated PNG' : 'WebM'}: ` +
+                       `${r.count}${left} frames. Record again stops it.`;
+}
+
+// Records the frames that run shows from now on: for the seconds chosen at
+// its pace, or until stopped or the run ends.
+function startRecording(run) {
+  const demo = demos[run.name];
+  const seconds = Number(recordFor.value);
+  const n = chosenScale();
+  recording = { run, kind: recordAs.value, n, fps: run.fps, want: seconds ? seconds * run.fps : Infinity,
+                first: 0, last: 0, count: 0, frames: [], previous: null };
+  if (recording.kind === 'webm') {
+    // The canvas at the size chosen, drawn square by square.
+    const canvas = document.createElement('canvas');
+    canvas.width = demo.width * n;
+    canvas.height = demo.height * n;
+    const context = canvas.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    const stream = canvas.captureStream(0);
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => MediaRecorder.isTypeSupported(t));
+    const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 20000000 });
+    const pieces = [];
+    recorder.ondataavailable = (event) => pieces.push(event.data);
+    recording.done = new Promise((resolve) => { recorder.onstop = () => resolve(new Blob(pieces, { type })); });
+    recorder.start();
+    Object.assign(recording, { canvas, context, track: stream.getVideoTracks()[0], recorder });
+  }
+  recordButton.textContent = 'Stop recording';
+  recordButton.classList.add('on');
+  recordingSaid();
+}
+
+// A frame on show, for the recording.
+function recordFrame(run, frame) {
+  const r = recording;
+  if (!r || r.run !== run || r.stopping) return;
+  if (r.last && frame !== r.last + 1) {  // frames left unshown: the clip ends before them
+    stopRecording();
+    return;
+  }
+  r.first = r.first || frame;
+  r.last = frame;
+  ++r.count;
+  const demo = demos[run.name];
+  if (r.kind === 'webm') {
+    r.context.drawImage(run.canvas, 0, 0, r.canvas.width, r.canvas.height);
+    r.track.requestFrame();
+  } else {
+    const { rgba } = shownFrame(run);
+    const now = new Uint32Array(rgba.buffer);
+    const [x, y, w, h] = r.previous ? changedBox(r.previous, now, demo.width, demo.height)
+      : [0, 0, demo.width, demo.height];
+    r.previous = now;
+    r.frames.push(pngBlob(scaledBox(rgba, demo.width, x, y, w, h, r.n), w * r.n, h * r.n)
+      .then((blob) => blob.arrayBuffer()).then((bytes) => ({ x: x * r.n, y: y * r.n, png: new Uint8Array(bytes) })));
+  }
+  if (r.count % 10 === 0) recordingSaid();
+  if (r.count >= r.want) stopRecording();
+}
+
+async function stopRecording() {
+  const r = recording;
+  if (!r || r.stopping) return;
+  r.stopping = true;
+  recordButton.textContent = 'Record';
+  recordButton.classList.remove('on');
+  const demo = demos[r.run.name];
+  const size = `${demo.width * r.n} x ${demo.height * r.n}`;
+  try {
+    if (!r.count) {
+      if (r.recorder) r.recorder.stop();
+      notice.textContent = 'Recording stopped before any frame.';
+      return;
+    }
+    const name = `${r.run.name}-${r.first}-${r.last}${r.n > 1 ? `-x${r.n}` : ''}`;
+    if (r.kind === 'webm') {
+      r.recorder.stop();
+      save(await r.done, `${name}.webm`, `frames ${r.first} to ${r.last} of ${r.run.name}, ${size}, ` +
+           "through the browser's video encoder, which may change colours a little");
+    } else {
+      save(animatedPng(await Promise.all(r.frames), r.fps), `${name}.png`,
+           `frames ${r.first} to ${r.last} of ${r.run.name}, ${size}, an animated PNG at ${r.fps} frames a second`);
+    }
+  } catch (error) {
+    notice.hidden = false;
+    notice.textContent = `The recording could not be saved: ${error.message}`;
+  } finally {
+    if (recording === r) recording = null;
+  }
+}
+
 // --- Runs ------------------------------------------------------------------
 
 function showFps(run, now) {
@@ -414,6 +699,7 @@ function showCanvas(run) {
   hint.hidden = true;
   result.hidden = true;
   fullButton.disabled = false;
+  shotButton.disabled = false;
   window.ringtubeReport = '';
   fit(run);
 }
@@ -423,7 +709,9 @@ function frameShown(run, frame) {
   if (run !== current) return;
   if (run !== shown) showCanvas(run);
   window.ringtubeFrame = frame;
+  run.shownFrame = frame;
   showFps(run, performance.now());
+  recordFrame(run, frame);
 }
 
 // Frames drawn unshown on the way to the stop frame: how far, and how to end it.
@@ -443,6 +731,7 @@ function framesDrawn(run, frame) {
 function setRunning(running) {
   endButton.disabled = !running;
   pauseButton.disabled = !running;
+  recordButton.disabled = !running;
   pauseButton.textContent = 'Pause';
 }
 
@@ -450,6 +739,11 @@ function setRunning(running) {
 // on show, and the next run may load.
 function release(run) {
   run.done = true;
+  // Its last frame stays for a screenshot; a recording of it ends.
+  try {
+    if (run.module && run.shownFrame) run.lastFrame = shownFrame(run);
+  } catch (error) { /* a program that ended before it showed a frame */ }
+  if (recording && recording.run === run) stopRecording();
   run.module = null;
   if (run !== shown && run !== current && run.canvas) run.canvas.remove();
   if (live === run) live = null;
@@ -605,16 +899,37 @@ function start(name, bench = null) {
 
 // Keys that stay the browser's: any with Ctrl, Alt or Meta, the function
 // keys, Tab, and a modifier pressed alone (the start of a shortcut).
-function endsRun(event) {
-  if (event.ctrlKey || event.altKey || event.metaKey) return false;
-  if (/^F[0-9]+$/.test(event.key) || event.key === 'Tab') return false;
-  return !['Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Shift', 'CapsLock', 'NumLock', 'Fn',
-           'ContextMenu', 'Unidentified'].includes(event.key);
+function browserKey(event) {
+  if (event.ctrlKey || event.altKey || event.metaKey) return true;
+  if (/^F[0-9]+$/.test(event.key) || event.key === 'Tab') return true;
+  return ['Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Shift', 'CapsLock', 'NumLock', 'Fn',
+          'ContextMenu', 'Unidentified'].includes(event.key);
 }
 
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  else if (stage.requestFullscreen && shown) stage.requestFullscreen().catch(() => {});
+}
+
+// Space pauses, F toggles full screen, S takes a screenshot (also of the
+// last frame of a run that has ended); any other key ends the run.
 window.addEventListener('keydown', (event) => {
-  if (!current || current.done || !endsRun(event)) return;
-  endRun(current);
+  if (browserKey(event)) return;
+  const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  if (event.repeat && [' ', 's', 'f'].includes(key)) {  // held down: once
+    event.preventDefault();
+    return;
+  }
+  if (key === 's' || key === 'f') {
+    if (!shown) return;
+    if (key === 's') takeScreenshot();
+    else toggleFullScreen();
+    event.preventDefault();
+    return;
+  }
+  if (!current || current.done) return;
+  if (key === ' ') setPaused(current, current.pausedAt === null);
+  else endRun(current);
   event.preventDefault();  // space or an arrow would scroll
 });
 
@@ -650,6 +965,19 @@ fullButton.addEventListener('click', (event) => {
   event.currentTarget.blur();
   if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
 });
+shotButton.addEventListener('click', (event) => {
+  event.currentTarget.blur();
+  takeScreenshot();
+});
+recordButton.addEventListener('click', (event) => {
+  event.currentTarget.blur();
+  if (recording) stopRecording();
+  else if (current && !current.done) startRecording(current);
+});
+for (const choice of [shotSize, recordAs, recordFor])
+  choice.addEventListener('change', () => choice.blur());  // keys go to the run again
+if (typeof MediaRecorder === 'undefined' || !HTMLCanvasElement.prototype.captureStream)
+  recordAs.querySelector('option[value="webm"]').disabled = true;
 document.addEventListener('fullscreenchange', () => fit(shown));
 window.addEventListener('resize', () => fit(shown));
 // The controls above may take more lines (a notice, the FPS counter).

@@ -16,7 +16,9 @@
 // with RINGTUBE_FRAMES in the module's environment: the driver's event gate
 // ends it after that frame, and this layer shows the last second of it. Each
 // frame put on the canvas sets the page's globals `ringtubeWorkMs` and
-// `ringtubePresentMs` to what a shown frame has cost so far.
+// `ringtubePresentMs` to what a shown frame has cost so far. The page's
+// screenshots and clips take the frame on show from the module's
+// `_ringtube_shown_rgba()`: the engine's own pixels, not the canvas's.
 #include "canvas_pixels.h"
 #include "run_settings.h"
 
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 // The larger of the two demo surfaces: 256 x 257 and 320 x 200.
@@ -40,6 +43,11 @@ constexpr double kTurnMs = 10;
 
 alignas(16) uint8_t surface_pixels[kMostPixels * 4];
 alignas(16) uint8_t canvas_bytes[kMostPixels * 4];
+// The surface as the frame on show left it (the engine may draw the next
+// before the page asks), and that frame in the recorder's colours.
+alignas(16) uint8_t shown_pixels[kMostPixels * 4];
+alignas(16) uint8_t shot_bytes[kMostPixels * 4];
+size_t shown_count = 0;
 SDL_PixelFormat pixel_format;
 SDL_Surface surface;
 
@@ -155,6 +163,9 @@ void present()
         work_ms += begin - resumed_ms;
     const size_t count = size_t(surface.w) * surface.h;
     surface_to_rgba(surface_pixels, count, pixel_format.BytesPerPixel, canvas_bytes);
+    // Kept before the page hears of the frame: it may take it at once.
+    shown_count = count;
+    std::memcpy(shown_pixels, surface_pixels, count * pixel_format.BytesPerPixel);
     canvas_put(canvas_bytes, surface.w, surface.h, frames_drawn);
     present_ms += emscripten_get_now() - begin;
     ++frames_shown;
@@ -168,6 +179,14 @@ void present()
 }  // namespace
 
 extern "C" {
+
+// The frame on show as RGBA, in the colours ringtube-record writes, for the
+// page's screenshots and clips; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ringtube_shown_rgba()
+{
+    surface_to_recorded_rgba(shown_pixels, shown_count, pixel_format.BytesPerPixel, shot_bytes);
+    return shot_bytes;
+}
 
 int SDL_Init(Uint32 /*flags*/)
 {

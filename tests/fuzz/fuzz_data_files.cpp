@@ -41,7 +41,7 @@ void ringspin_picture(const std::string& path, int factor)
     static std::vector<uint8_t> data(kPictureBytes);
     data_file_error error;
     // A short file reads as words of 0xFFFF: every regular file loads.
-    FUZZ_CHECK(load_picture(path, screen->format, factor, data.data(), error));
+    FUZZ_CHECK(load_picture(path, layout_of(screen->format), factor, data.data(), error));
 }
 
 void tubewarp_texture(const std::string& path, size_t size)

@@ -42,14 +42,16 @@ const pixel_case<uint32_t> k32BitPixels[] = {
 
 // Converts the whole table as one surface row, so that each pixel is also
 // checked at its place among the others.
+using conversion = void (*)(const uint8_t*, size_t, int, uint8_t*);
+
 template <class Pixel, size_t N>
-void expect_table(const pixel_case<Pixel> (&cases)[N])
+void expect_table(const pixel_case<Pixel> (&cases)[N], conversion convert = surface_to_rgba)
 {
     uint8_t surface[N * sizeof(Pixel)];
     for (size_t k = 0; k < N; ++k)
         std::memcpy(surface + k * sizeof(Pixel), &cases[k].pixel, sizeof(Pixel));
     uint8_t canvas[N * 4];
-    surface_to_rgba(surface, N, sizeof(Pixel), canvas);
+    convert(surface, N, sizeof(Pixel), canvas);
     for (size_t k = 0; k < N; ++k) {
         rgba got;
         std::memcpy(got.data(), canvas + 4 * k, 4);
@@ -65,5 +67,24 @@ TEST(CanvasPixels, SixteenBitPixels)
 TEST(CanvasPixels, ThirtyTwoBitPixels)
 {
     expect_table(k32BitPixels);
+}
+
+// The screenshots' and clips' pixels, as the recorder writes them: 5-6-5
+// widened with the low bits zero (white is 248, 252, 248), 32-bit pixels
+// as the canvas has them.
+const pixel_case<uint16_t> k16BitRecorded[] = {
+    {"red", 0xF800, {248, 0, 0, 255}},
+    {"green", 0x07E0, {0, 252, 0, 255}},
+    {"blue", 0x001F, {0, 0, 248, 255}},
+    {"white", 0xFFFF, {248, 252, 248, 255}},
+    {"black", 0x0000, {0, 0, 0, 255}},
+    {"grey", 0x8410, {128, 128, 128, 255}},
+    {"lowest bits", 0x0821, {8, 4, 8, 255}},
+};
+
+TEST(CanvasPixels, RecordedPixels)
+{
+    expect_table(k16BitRecorded, surface_to_recorded_rgba);
+    expect_table(k32BitPixels, surface_to_recorded_rgba);
 }
 }  // namespace

@@ -92,7 +92,7 @@ const enders = [
     await browser.click(x, y);
   }],
   ['Escape', (browser) => browser.pressKey('Escape', 'Escape', 27)],
-  ['space', (browser) => browser.pressKey(' ', 'Space', 32)],
+  ['Enter', (browser) => browser.pressKey('Enter', 'Enter', 13)],
 ];
 
 // Keys that stay the browser's: [key, code, keyCode, modifiers]. The run
