@@ -609,25 +609,24 @@ TEST(tools_convert, DecoderIsStoppedOnTheClock)
 }
 
 // Started by a program that ignores SIGCHLD (which children inherit), the
-// converter still learns how its decoder ended.
+// converter still learns how its decoder ended: a decoder ended by a signal
+// (here sent by the test, so that no clock decides) is told only by its
+// status, which an ignored SIGCHLD would have the system throw away.
 TEST(tools_convert, DecoderEndIsToldWithChildSignalsIgnored)
 {
     const fs::path s = scratch("sigchld");
     std::ofstream(s / "in.gif", std::ios::binary) << kGifCutAfterExtension;
-    // bash, for dash's trap leaves SIGCHLD as it is. The processor-time
-    // limit ends the decoder by a signal, which only its status tells; three
-    // seconds of it before the six on the clock. A machine so loaded that
-    // the decoder gets less than half a processor reaches the clock's first,
-    // which tells nothing either way: that run is tried again.
-    run_result r;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        r = run({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string() + "' '"
-                                        + (s / "out.raw").string() + "' --time-limit 3"});
-        if (r.err.find(" on the clock") == std::string::npos)
-            break;
-    }
+    // bash, for dash's trap leaves SIGCHLD as it is; exec keeps the process,
+    // so the decoder is its child.
+    child converter({"/bin/bash", "-c", "trap '' CHLD; exec '" RT_CONVERT "' to-image '" + (s / "in.gif").string()
+                                            + "' '" + (s / "out.raw").string() + "'"},
+                    {}, "");
+    const int decoder = decoder_of(converter.pid());
+    ASSERT_GT(decoder, 0);
+    kill(decoder, SIGSEGV);
+    const run_result r = converter.wait(std::chrono::seconds(20));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("': the decoder was stopped after 3 seconds of processor time"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("': the decoder crashed on it (Segmentation fault)"), std::string::npos) << r.err;
 }
 
 // --time-limit: its two forms, its bounds, and the same figures in the

@@ -83,35 +83,53 @@ const pauses = [
   ['a hidden tab', setHidden(true), setHidden(false)],
 ];
 
+// One run of query on a display of hz (0: no frame limit): the display's
+// animation frames a second, the frames a second the page showed, and what
+// its counter said.
+async function paceOn(browser, base, hz, query) {
+  const { identifier } = await browser.call('Page.addScriptToEvaluateOnNewDocument', { source: display(hz) });
+  await browser.open(base + '/' + query);
+  await browser.waitFor('window.ringtubeFrame > 5', 30000);
+  const given = await browser.evaluate(`new Promise((resolve) => {
+    let count = 0;
+    const t0 = performance.now();
+    const tick = (now) => { if (++count === 100) resolve(100000 / (now - t0)); else requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  })`);
+  const fps = await framesPerSecond(browser);
+  // The counter on the page, once shown, says the pace too.
+  await browser.evaluate("document.getElementById('show-fps').click()");
+  await sleep(1500);
+  const counter = await browser.evaluate(`(() => {
+    const c = document.getElementById('fps-counter');
+    return c.hidden ? 'hidden' : c.value;
+  })()`);
+  await browser.call('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  return { given, fps, counter };
+}
+
 async function main() {
   const { server, port } = await servePage(pageDir);
   const browser = await launch();
   await browser.call('Page.addScriptToEvaluateOnNewDocument', { source: noteFrames });
   try {
     const base = `http://127.0.0.1:${port}`;
+    let skipped = 0;
     for (const [hz, query, expected, slack] of paces) {
-      const { identifier } = await browser.call('Page.addScriptToEvaluateOnNewDocument', { source: display(hz) });
-      await browser.open(base + '/' + query);
-      await browser.waitFor('window.ringtubeFrame > 5', 30000);
-      const given = await browser.evaluate(`new Promise((resolve) => {
-        let count = 0;
-        const t0 = performance.now();
-        const tick = (now) => { if (++count === 100) resolve(100000 / (now - t0)); else requestAnimationFrame(tick); };
-        requestAnimationFrame(tick);
-      })`);
-      const fps = await framesPerSecond(browser);
-      // The counter on the page, once shown, says the pace too.
-      await browser.evaluate("document.getElementById('show-fps').click()");
-      await sleep(1500);
-      const counter = await browser.evaluate(`(() => {
-        const c = document.getElementById('fps-counter');
-        return c.hidden ? 'hidden' : c.value;
-      })()`);
-      await browser.call('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      // The played display must outrun the pace for the case to say
+      // anything; on a loaded machine its timers fall behind (120 Hz has
+      // given 87, no limit 125): such a case is tried again, and left out
+      // after three tries, which only one case may be.
+      let seen = await paceOn(browser, base, hz, query);
+      for (let attempt = 1; attempt < 3 && !(seen.given > expected * 1.25); ++attempt)
+        seen = await paceOn(browser, base, hz, query);
+      const { given, fps, counter } = seen;
       const on = `${hz ? hz + ' Hz' : 'no frame limit'} (${given.toFixed(0)} animation frames a second)`;
-      // The played display must outrun the pace for the case to say anything;
-      // on a loaded machine its timers fall behind (120 Hz has given 87).
-      assert.ok(given > expected * 1.25, `${on}: not faster than the pace`);
+      if (!(given > expected * 1.25)) {
+        console.log(`# skipped - ${query} on ${on}: the display is not faster than the pace`);
+        assert.ok(++skipped <= 1, `${on}: not faster than the pace, as another case before it`);
+        continue;
+      }
       assert.ok(Math.abs(fps - expected) <= slack, `${query} on ${on}: ${fps.toFixed(2)} frames a second`);
       const shown = Number((/^([0-9.]+) FPS$/.exec(counter) || [])[1]);
       // Over its last second, stalls of a busy machine included: never above the pace.
