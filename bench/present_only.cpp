@@ -4,7 +4,8 @@
 // report does. The ceiling that a demo's own rate can be held against.
 // A size after the demo's name (1920x1080) opens the mode at that size
 // instead, the way a scaled demo opens it, and presents all its lines.
-#include "display_open.h"
+#include "display_messages.h"
+#include "video_driver.h"
 #include "event_gate.h"
 #include "xutils.h"
 

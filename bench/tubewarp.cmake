@@ -4,7 +4,7 @@ add_executable(tubewarp_bench tubewarp_bench.cpp)
 target_link_libraries(tubewarp_bench PRIVATE tube_engine benchmark::benchmark)
 
 add_executable(present_only present_only.cpp)
-target_link_libraries(present_only PRIVATE xdisplay PkgConfig::SDL)
+target_link_libraries(present_only PRIVATE display_layer PkgConfig::SDL)
 
 # wake_trip: what waking another process and being woken back costs, on one
 # CPU and across two (a present that waits for the X server pays it).

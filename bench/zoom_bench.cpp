@@ -62,20 +62,19 @@ void BM_TubewarpFrame(benchmark::State& state)
 {
     const int bytes = int(state.range(0)), n = int(state.range(1));
     constexpr zoom_store kStores[] = {zoom_store::by_size, zoom_store::cached, zoom_store::streamed};
-    set_zoom_store(kStores[state.range(2)]);
+    const zoom_store how = kStores[state.range(2)];
     const size_t line = size_t(kTubeSide) * 2;
     std::vector<uint8_t> frame(line * kTubeLines, 0x5A);
     screen_block screen(kTubeSide, kTubeLines, bytes, n);
     for (auto _ : state) {
         if (bytes == 2)
-            zoom_frame(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, 2, n);
+            zoom_frame(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, 2, n, how);
         else
             zoom_frame_565(screen.bytes.data(), screen.pitch, frame.data(), line, kTubeSide, kTubeLines, n,
-                           {16, 8, 0});
+                           {16, 8, 0}, how);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTubeLines * kTubeSide * bytes * n * n);
-    set_zoom_store(zoom_store::streamed);
 }
 
 void BM_TubewarpFrameFloor(benchmark::State& state)

@@ -4,7 +4,7 @@
 rt_unit_test(foundation_fps_test foundation_fps_test.cpp ${PROJECT_SOURCE_DIR}/utils/fps.cpp)
 target_include_directories(foundation_fps_test PRIVATE
   $<TARGET_PROPERTY:PkgConfig::SDL,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(foundation_fps_test PRIVATE xglobals)
+target_link_libraries(foundation_fps_test PRIVATE display_globals)
 target_compile_definitions(foundation_fps_test PRIVATE RT_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 
 rt_unit_test(foundation_pacing_test foundation_pacing_test.cpp)
@@ -12,7 +12,7 @@ target_link_libraries(foundation_pacing_test PRIVATE frame_pacing)
 target_compile_definitions(foundation_pacing_test PRIVATE RT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 rt_unit_test(foundation_watch_test foundation_watch_test.cpp)
-target_link_libraries(foundation_watch_test PRIVATE watch zoom)
+target_link_libraries(foundation_watch_test PRIVATE run_settings zoom)
 
 # RINGTUBE_FRAMES, the lines after the report, and the CRC-32 against zlib's.
 find_package(ZLIB REQUIRED)

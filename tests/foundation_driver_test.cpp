@@ -261,11 +261,9 @@ TEST_P(InterlaceOnPath, RegionCopiesAsTheWholeFrame)
                     for (const buffer_region& r : {f.first, f.second}) {
                         paint(r, ++mark);
                         std::vector<uint8_t> whole_frame = frame;
-                        set_zoom_store(st.how);
-                        copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r, shown);
-                        set_zoom_store(zoom_store::cached);
-                        copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n);
-                        set_zoom_store(zoom_store::streamed);
+                        copy_and_clear_even_lines(screen, pitch, frame.data(), line, n, r, shown, st.how);
+                        copy_and_clear_even_lines(whole_screen.data(), pitch, whole_frame.data(), line, n,
+                                                  kWholeBuffer, kWholeBuffer, zoom_store::cached);
                         shown = r;
                         const std::string where =
                             std::to_string(factor * 8) + " bits, scale " + std::to_string(n) + ", frame " +

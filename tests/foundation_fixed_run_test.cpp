@@ -59,15 +59,15 @@ TEST(FixedRun, TheLoopIsGrantedExactlyTheFramesAsked)
 {
     for (int frames : {1, 2, 7}) {
         SCOPED_TRACE(frames);
-        limit_frames(frames);
+        frame_budget budget = limit_frames(frames);
         for (int k = 0; k < frames; ++k)
-            EXPECT_TRUE(grant_frame()) << "frame " << k + 1;
-        EXPECT_FALSE(grant_frame());
-        EXPECT_FALSE(grant_frame()) << "once over, for good";
+            EXPECT_TRUE(grant_frame(budget)) << "frame " << k + 1;
+        EXPECT_FALSE(grant_frame(budget));
+        EXPECT_FALSE(grant_frame(budget)) << "once over, for good";
     }
-    limit_frames(0);
+    frame_budget unlimited = limit_frames(0);
     for (int k = 0; k < 1000; ++k)
-        ASSERT_TRUE(grant_frame()) << "no limit";
+        ASSERT_TRUE(grant_frame(unlimited)) << "no limit";
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // What users may ask through RINGTUBE_FPS and RINGTUBE_SCALE, the scale that
 // fits a screen, and the widened copy of a frame.
-#include "watch.h"
+#include "run_settings.h"
 #include "zoom.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,6 @@ TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
                     SCOPED_TRACE("bytes " + std::to_string(bytes) + " to " + std::to_string(out) + ", n " +
                                  std::to_string(n) + ", skew " + std::to_string(skew) +
                                  (how == zoom_store::streamed ? ", streamed" : ", cached"));
-                    set_zoom_store(how);
                     const size_t src_pitch = size_t{kW} * bytes + 6;  // lines wider than the frame
                     std::vector<uint8_t> src(src_pitch * kH, 0);
                     for (int y = 0; y < kH; ++y)
@@ -135,9 +134,9 @@ TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
                     std::vector<uint8_t> dst(pitch * kH * n + 16 + skew, kUntouched);
                     uint8_t* const screen = dst.data() + skew;
                     if (c.widened)
-                        zoom_frame_565(screen, pitch, src.data(), src_pitch, kW, kH, n, kShifts);
+                        zoom_frame_565(screen, pitch, src.data(), src_pitch, kW, kH, n, kShifts, how);
                     else
-                        zoom_frame(screen, pitch, src.data(), src_pitch, kW, kH, bytes, n);
+                        zoom_frame(screen, pitch, src.data(), src_pitch, kW, kH, bytes, n, how);
                     for (size_t i = 0; i < dst.size(); ++i) {
                         const size_t at = i - skew, row = at / pitch, col = at % pitch;
                         if (i < skew || row >= size_t{kH} * n || col >= size_t{kW} * n * out) {
@@ -153,5 +152,4 @@ TEST(Zoom, EveryPixelBecomesAnNByNSquareAndNothingElseIsWritten)
                         ASSERT_EQ(dst[i], want_byte) << "screen pixel (" << col / out << ", " << row << ")";
                     }
                 }
-    set_zoom_store(zoom_store::streamed);
 }

@@ -1,7 +1,6 @@
 // The event gate of both display-layer variants: the event filter, event_x,
 // the signals that end a run, and close_x.
 #include "event_gate.h"
-#include "frame_limit.h"
 #include "xutils.h"
 
 #include <SDL.h>
@@ -16,12 +15,14 @@
 namespace {
 constexpr int kEventTypes = 32;  // SDL 1.2 event type numbers 0..31
 
-// The signal that asked the run to end; 0 while none has.
+// The signal that asked the run to end; 0 while none has. Process state:
+// set by the signal's handler, read by event_x and by the grace's handler.
 volatile std::sig_atomic_t stop_signal = 0;
 
 #ifndef __EMSCRIPTEN__
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT};
 
+// The grace's timer, made once, before any handler that starts it.
 timer_t end_timer{};
 bool end_timer_made = false;
 
@@ -100,8 +101,7 @@ int event_x()
     if (stop_signal != 0)
         return 0;
     // Peek only: the pending event stays queued, so every later call says stop too.
-    // The last frame of a fixed-length run ends it as a key press does.
-    return SDL_PollEvent(nullptr) == 0 && grant_frame() ? 1 : 0;
+    return SDL_PollEvent(nullptr) == 0 ? 1 : 0;
 }
 
 void close_x()

@@ -46,7 +46,12 @@ void print_compiler(std::FILE* out)
 #endif
 }
 
-void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t duration)
+// The display's size and depth as the report shows them.
+struct report_mode {
+    int width, height, depth;
+};
+
+void print_report(std::FILE* out, const char* argv0, report_mode mode, uint32_t frames, uint32_t duration)
 {
     // No frame is no frame a second, however short the run: a run stopped
     // before its first frame (a quit already pending) would otherwise show
@@ -62,8 +67,8 @@ void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t d
 
     std::fprintf(out, "Please, mail us (%s) this info :\n", kContactEmail);
     std::fprintf(out, "   Prog   : %s (SDL)\n", argv0);
-    std::fprintf(out, "   Size   : %dx%d\n", width, height);
-    std::fprintf(out, "   Depth  : %d\n", depth);
+    std::fprintf(out, "   Size   : %dx%d\n", mode.width, mode.height);
+    std::fprintf(out, "   Depth  : %d\n", mode.depth);
     std::fprintf(out, "   OS     : %s %s\n", os_name, os_vers);
     std::fprintf(out, "   CPU    : %s", cpu);  // the text carries the newline
     std::fprintf(out, "   FREQ   : %s Mhz\n", freq);
@@ -77,5 +82,5 @@ void print_report(std::FILE* out, const char* argv0, uint32_t frames, uint32_t d
 void aff_fps(const char* argv0)
 {
     time_end = SDL_GetTicks();
-    print_report(stdout, argv0, loops, time_end - time_begin);
+    print_report(stdout, argv0, {width, height, depth}, loops, time_end - time_begin);
 }

@@ -1,24 +1,19 @@
 // Runs of a fixed length: RINGTUBE_FRAMES=N ends a run after its N-th frame,
 // as a key press would (the report, then status 0), so that a script or a
 // benchmark gets the same work from every run and can tell a good run from
-// a failed one. Without it a run goes on until a key press.
+// a failed one. main owns one frame_budget for its loop, as it owns its
+// pacer; without a limit the loop goes on until a key press.
 #pragma once
 
-#include <cstdint>
+// The frames a run may still draw.
+struct frame_budget {
+    bool limited = false;
+    int left = 0;
+};
 
-constexpr int kMaxFrames = 1000000000;  // RINGTUBE_FRAMES: 1 to this
+// A budget of frames more passes of the main loop (0: no limit).
+frame_budget limit_frames(int frames);
 
-// A value of RINGTUBE_FRAMES; null or empty means unset (0: no limit).
-// False when it is not a whole number from 1 to kMaxFrames.
-bool parse_frame_count(const char* text, int& frames);
-
-// Reads RINGTUBE_FRAMES. A bad value ends the program here, before any
-// display is opened, as a bad RINGTUBE_FPS does.
-int read_frame_limit();
-
-// The main loop's passes from now on: at most frames more (0: no limit).
-void limit_frames(int frames);
-
-// Whether the loop may draw one more frame; counts it when it may. The
-// event gate asks it once a pass, after the events.
-bool grant_frame();
+// Whether the loop may draw one more frame; counts it when it may. The main
+// loop asks it once a pass, after event_x.
+bool grant_frame(frame_budget& budget);

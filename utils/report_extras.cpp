@@ -1,7 +1,6 @@
-// RINGTUBE_CHECKSUM and RINGTUBE_DETAILS, and the lines they add to the report.
+// The lines that RINGTUBE_CHECKSUM and RINGTUBE_DETAILS add to the report.
 #include "report_extras.h"
 #include "cpu_path.h"
-#include "watch.h"
 
 #include <SDL.h>
 
@@ -9,22 +8,9 @@
 #include <link.h>
 #endif
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-constexpr const char* kChecksumVariable = "RINGTUBE_CHECKSUM";
-constexpr const char* kDetailsVariable = "RINGTUBE_DETAILS";
-
-bool read_switch(const char* variable)
-{
-    const char* text = std::getenv(variable);
-    bool on = false;
-    if (!parse_switch(text, on))
-        refuse(variable, text, "1 to turn it on, or 0");
-    return on;
-}
-
 #if !defined(__EMSCRIPTEN__)
 // The SDL libraries in the process, as the dynamic linker loaded them: SDL
 // 1.2 (the classic library or the compatibility layer), and beneath the
@@ -46,27 +32,6 @@ int print_sdl_library(dl_phdr_info* info, size_t /*size*/, void* data)
 }
 #endif
 }  // namespace
-
-bool parse_switch(const char* text, bool& on)
-{
-    if (unset(text) || std::strcmp(text, "0") == 0) {
-        on = false;
-        return true;
-    }
-    if (std::strcmp(text, "1") == 0) {
-        on = true;
-        return true;
-    }
-    return false;
-}
-
-extra_lines read_extra_lines()
-{
-    extra_lines asked;
-    asked.checksum = read_switch(kChecksumVariable);
-    asked.details = read_switch(kDetailsVariable);
-    return asked;
-}
 
 void print_extra_lines(std::FILE* out, const extra_lines& asked, uint32_t crc)
 {

@@ -7,21 +7,10 @@
 // report's own eleven lines never change.
 #pragma once
 
+#include "run_settings.h"
+
 #include <cstdint>
 #include <cstdio>
-
-struct extra_lines {
-    bool checksum = false;
-    bool details = false;
-};
-
-// A value of either variable: null, empty or "0" is off, "1" is on. False
-// for anything else.
-bool parse_switch(const char* text, bool& on);
-
-// Reads both variables. A bad value ends the program here, before any
-// display is opened, as a bad RINGTUBE_FPS does.
-extra_lines read_extra_lines();
 
 // The lines asked for, on out: the checksum line with crc, then the
 // details. Call before close_x: the details ask SDL for its driver.

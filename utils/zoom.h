@@ -3,6 +3,8 @@
 // display's 32-bit pixels on the way.
 #pragma once
 
+#include "screen_store.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,32 +23,18 @@ constexpr uint32_t widen_565(uint16_t p, rgb_shifts to)
     return r << to.r | g << to.g | b << to.b;
 }
 
-// How the zoom stores its screen lines: past the cache (streamed, the
-// default: the display reads them next, from another core), through it
-// (cached), or past it only for frames larger than a cache holds (by_size,
-// for a screen that only this process reads; single lines go past the
-// cache then too). The tests and the benchmark set each.
-enum class zoom_store { streamed, cached, by_size };
-void set_zoom_store(zoom_store how);
-
 // Line src of w pixels becomes n screen lines, pitch bytes apart from dst,
-// each w * n pixels long. n = 1 is a plain copy.
-void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n);
+// each w * n pixels long, stored as how says (end_lines after the last).
+// n = 1 is a plain copy.
+void zoom_line(uint8_t* dst, size_t pitch, const uint8_t* src, int w, int bytes_per_pixel, int n,
+               zoom_store how);
 
-// zoom_line at scale 1 for a line read for the last time: src's bytes go to
-// dst, and src is zeroed as they go, a cache line at a time, where a clear
-// of the line after its copy (a memset) took as long again as the copy.
-void put_line_and_clear(uint8_t* dst, uint8_t* src, size_t bytes);
-
-// After the lines of zoom_line, before the screen is shown:
-// stores past the cache are ordered by nothing else.
-void end_lines();
-
-// The h lines of a frame, src_pitch bytes apart, onto h * n screen lines.
+// The h lines of a frame, src_pitch bytes apart, onto h * n screen lines,
+// stored as how says for a screen of that size.
 void zoom_frame(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
-                int bytes_per_pixel, int n);
+                int bytes_per_pixel, int n, zoom_store how);
 
 // The same for a frame of 5-6-5 pixels onto a screen of 32-bit pixels laid
 // out as `to` says: the widening and the zoom in one pass over the screen.
 void zoom_frame_565(uint8_t* dst, size_t pitch, const uint8_t* src, size_t src_pitch, int w, int h,
-                    int n, rgb_shifts to);
+                    int n, rgb_shifts to, zoom_store how);

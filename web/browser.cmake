@@ -23,7 +23,7 @@ target_include_directories(canvas_pixels PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(canvas_pixels PRIVATE ${PROJECT_SOURCE_DIR}/utils)  # zoom.h's widening
 
 add_library(sdl_canvas STATIC ${CMAKE_CURRENT_LIST_DIR}/sdl_canvas.cpp)
-target_link_libraries(sdl_canvas PUBLIC canvas_pixels frame_limit)  # RINGTUBE_FRAMES, as the drivers read it
+target_link_libraries(sdl_canvas PUBLIC canvas_pixels run_settings)  # RINGTUBE_FRAMES, as the drivers read it
 set(SDL_INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/sdl)
 target_include_directories(sdl_canvas PUBLIC ${SDL_INCLUDE_DIRS})
 add_library(PkgConfig::SDL ALIAS sdl_canvas)

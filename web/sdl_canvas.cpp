@@ -20,7 +20,7 @@
 // screenshots and clips take the frame on show from the module's
 // `_ringtube_shown_rgba()`: the engine's own pixels, not the canvas's.
 #include "canvas_pixels.h"
-#include "frame_limit.h"
+#include "run_settings.h"
 
 #include <SDL.h>
 #include <emscripten.h>

@@ -114,7 +114,7 @@ void start_ringspin()
     std::memset(torus_frame, 0, sizeof torus_frame);
     trifill = factor == 2 ? trifill16 : trifill32;
     const size_t line_bytes = size_t{kBufferWidth} * factor;
-    copy_picture_lines(torus_screen, line_bytes, picture_data, line_bytes);
+    copy_picture_lines(torus_screen, line_bytes, picture_data, line_bytes, 1, zoom_store::cached);
     shown = kWholeBuffer;
 }
 
@@ -180,10 +180,11 @@ demo_screen draw_next_frame()
 {
     if (shown_demo == demo_name::ringspin) {
         // The demo's loop: draw, then the even lines onto the screen, the
-        // frame cleared for the next as they go.
+        // frame cleared for the next as they go; through the cache, as the
+        // screen is read back at once.
         const buffer_region drawn = torus::refresh();
         copy_and_clear_even_lines(torus_screen, size_t{kBufferWidth} * factor, buffer,
-                                  size_t{kBufferWidth} * factor, 1, drawn, shown);
+                                  size_t{kBufferWidth} * factor, 1, drawn, shown, zoom_store::cached);
         shown = drawn;
     } else {
         const camera_view v = advance_camera(camera);

@@ -157,7 +157,8 @@ bool encode_box(png_writer& w, const uint32_t* pixels, size_t pitch, box b)
     const size_t zoomed_pitch = size_t(out_w) * sizeof(uint32_t);
     for (int y = b.y; y < b.y + b.h; ++y) {
         zoom_line(reinterpret_cast<uint8_t*>(w.zoomed.data()), zoomed_pitch,
-                  reinterpret_cast<const uint8_t*>(pixels + y * pitch + b.x), b.w, 4, n);
+                  reinterpret_cast<const uint8_t*>(pixels + y * pitch + b.x), b.w, 4, n,
+                  zoom_store::cached);  // read back at once
         for (int k = 0; k < n; ++k) {
             put_line(w.zoomed.data() + size_t(k) * out_w, out_w, c.palette, w.row.data());
             png_write_row(png, w.row.data());

@@ -7,7 +7,7 @@
 #include "output_file.h"
 #include "png_frames.h"
 #include "project.h"
-#include "watch.h"
+#include "run_settings.h"
 #include "zoom.h"
 
 #include <getopt.h>
@@ -265,16 +265,17 @@ void end_progress(progress& p)
 
 // ---------------------------------------------------------------- frames
 // The screen as 0x00RRGGBB pixels at scale n, as the display layer's zoom
-// shows it: 32-bit pixels bit for bit, 5-6-5 widened.
+// shows it: 32-bit pixels bit for bit, 5-6-5 widened; stored through the
+// cache, as the frames are read back at once.
 void zoomed(const demo_screen& s, int n, std::vector<uint32_t>& out)
 {
     out.resize(size_t(s.width) * n * s.height * n);
     const size_t pitch = size_t(s.width) * n * sizeof(uint32_t);
     auto* dst = reinterpret_cast<uint8_t*>(out.data());
     if (s.bytes_per_pixel == 2)
-        zoom_frame_565(dst, pitch, s.pixels, s.pitch, s.width, s.height, n, {16, 8, 0});
+        zoom_frame_565(dst, pitch, s.pixels, s.pitch, s.width, s.height, n, {16, 8, 0}, zoom_store::cached);
     else
-        zoom_frame(dst, pitch, s.pixels, s.pitch, s.width, s.height, 4, n);
+        zoom_frame(dst, pitch, s.pixels, s.pitch, s.width, s.height, 4, n, zoom_store::cached);
 }
 
 const char* demo_text(demo_name d)
@@ -518,7 +519,6 @@ int main(int argc, char** argv)
         return fail(error);
 
     remove_output_on_signals();
-    set_zoom_store(zoom_store::cached);  // the frames are read back at once
     int result = kOk;
     switch (r.kind) {
     case output_kind::png:

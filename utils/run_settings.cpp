@@ -1,5 +1,5 @@
-// The RINGTUBE_FPS and RINGTUBE_SCALE variables.
-#include "watch.h"
+// The RINGTUBE_* variables: their values, and the messages for bad ones.
+#include "run_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +10,28 @@
 namespace {
 constexpr const char* kFpsVariable = "RINGTUBE_FPS";
 constexpr const char* kScaleVariable = "RINGTUBE_SCALE";
+constexpr const char* kFramesVariable = "RINGTUBE_FRAMES";
+constexpr const char* kChecksumVariable = "RINGTUBE_CHECKSUM";
+constexpr const char* kDetailsVariable = "RINGTUBE_DETAILS";
+
+// A limit of 1 to hi; unset is 0, no limit.
+bool parse_limit(const char* text, int hi, int& value)
+{
+    if (unset(text)) {
+        value = 0;
+        return true;
+    }
+    return parse_whole(text, 1, hi, value);
+}
+
+bool read_switch(const char* variable)
+{
+    const char* text = std::getenv(variable);
+    bool on = false;
+    if (!parse_switch(text, on))
+        refuse(variable, text, "1 to turn it on, or 0");
+    return on;
+}
 }  // namespace
 
 bool unset(const char* text)
@@ -42,11 +64,7 @@ void refuse(const char* variable, const char* value, const std::string& allowed)
 
 bool parse_frame_rate(const char* text, int& fps)
 {
-    if (unset(text)) {
-        fps = 0;
-        return true;
-    }
-    return parse_whole(text, 1, kMaxFrameRate, fps);
+    return parse_limit(text, kMaxFrameRate, fps);
 }
 
 bool parse_scale(const char* text, int& scale)
@@ -60,6 +78,24 @@ bool parse_scale(const char* text, int& scale)
         return true;
     }
     return parse_whole(text, 1, kMaxScale, scale);
+}
+
+bool parse_frame_count(const char* text, int& frames)
+{
+    return parse_limit(text, kMaxFrames, frames);
+}
+
+bool parse_switch(const char* text, bool& on)
+{
+    if (unset(text) || std::strcmp(text, "0") == 0) {
+        on = false;
+        return true;
+    }
+    if (std::strcmp(text, "1") == 0) {
+        on = true;
+        return true;
+    }
+    return false;
 }
 
 int fitting_scale(int screen_w, int screen_h, int w, int h)
@@ -87,9 +123,9 @@ std::string shown_value(const char* value)
     return shown;
 }
 
-watch_request read_watch_request()
+run_settings read_run_settings()
 {
-    watch_request r;
+    run_settings r;
     const char* fps = std::getenv(kFpsVariable);
     if (!parse_frame_rate(fps, r.fps))
         refuse(kFpsVariable, fps,
@@ -97,5 +133,10 @@ watch_request read_watch_request()
     const char* scale = std::getenv(kScaleVariable);
     if (!parse_scale(scale, r.scale))
         refuse(kScaleVariable, scale, "a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto");
+    const char* frames = std::getenv(kFramesVariable);
+    if (!parse_frame_count(frames, r.frames))
+        refuse(kFramesVariable, frames, "a whole number of frames from 1 to " + std::to_string(kMaxFrames));
+    r.extras.checksum = read_switch(kChecksumVariable);
+    r.extras.details = read_switch(kDetailsVariable);
     return r;
 }

@@ -12,8 +12,9 @@
 // computed. Locking the surface waits until the server has read it, so
 // everything that writes the surface does so under a lock.
 #include "xutils.h"
-#include "display_open.h"
-#include "event_gate.h"
+#include "display_messages.h"
+#include "frame_memory.h"
+#include "video_mode.h"
 #include "zoom.h"
 
 #include <SDL.h>
@@ -23,18 +24,6 @@ constexpr Uint32 kModeFlags = SDL_HWPALETTE | SDL_ASYNCBLIT;
 constexpr int kFrameBits = 16;  // the depth of a frame that may be widened
 constexpr int kWideBits = 32;
 
-// The frame the renderer draws, as init_x set it up: its own size, the
-// scale the mode was opened at, which update_x widens it by, and whether
-// its 5-6-5 pixels are widened to the surface's 32-bit ones on the way.
-struct drawn_frame {
-    int w = 0;
-    int h = 0;
-    int n = 1;
-    bool widened = false;
-    rgb_shifts to{};  // where the widened channels go
-} frame;
-bool drawing = false;  // lock_x holds the surface
-
 // Pixels of 4 bytes with 8-bit channels, which 5-6-5 widens into.
 bool takes_widened(const SDL_PixelFormat* f)
 {
@@ -42,15 +31,15 @@ bool takes_widened(const SDL_PixelFormat* f)
 }
 
 // The scaled mode: at the display's depth when a 16-bit frame can be widened
-// to it, else at bpp.
-SDL_Surface* open_scaled_mode(int W, int H, int n, int bpp)
+// to it, else at bpp. Notes in mode whether it widens, and how.
+SDL_Surface* open_scaled_mode(int W, int H, int n, int bpp, x_mode& mode)
 {
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (bpp == kFrameBits && info != nullptr && takes_widened(info->vfmt)) {
         SDL_Surface* s = open_mode(W, H, n, kWideBits, kModeFlags);
-        frame.widened = takes_widened(s->format);
-        if (frame.widened) {
-            frame.to = {s->format->Rshift, s->format->Gshift, s->format->Bshift};
+        mode.widened = takes_widened(s->format);
+        if (mode.widened) {
+            mode.to = {s->format->Rshift, s->format->Gshift, s->format->Bshift};
             return s;
         }
     }
@@ -60,54 +49,51 @@ SDL_Surface* open_scaled_mode(int W, int H, int n, int bpp)
 
 x_mode init_x(int /*X*/, int /*Y*/, int W, int H, int bpp, const char* Name, int scale)
 {
-    start_video();
-    const int n = mode_scale(scale, W, H);
-    screen = n == 1 ? open_mode(W, H, n, bpp, kModeFlags) : open_scaled_mode(W, H, n, bpp);
-    catch_ending_signals();
-    SDL_WM_SetCaption(Name, Name);
-    filter_events();
+    x_mode mode = start_mode(W, H, scale);
+    const int n = mode.scale;
+    screen = n == 1 ? open_mode(W, H, n, bpp, kModeFlags) : open_scaled_mode(W, H, n, bpp, mode);
+    finish_mode(mode, Name);
     width = screen->w;
     height = screen->h;
-    depth = frame.widened ? kFrameBits : screen->format->BitsPerPixel;
-    frame.w = W;
-    frame.h = H;
-    frame.n = n;
+    depth = mode.widened ? kFrameBits : screen->format->BitsPerPixel;
+    mode.depth = depth;
     if (n == 1) {
         buffer = static_cast<uint8_t*>(screen->pixels);
-        return {depth, n};
+        return mode;
     }
     if (!surface_has_room(screen->w, screen->h, screen->pitch, screen->format->BytesPerPixel, W * n, H * n))
         fail_surface_room(W * n, H * n);
-    buffer = alloc_frame(W, H, frame.widened ? kFrameBits / 8 : screen->format->BytesPerPixel);
-    return {depth, n};
+    buffer = alloc_frame(W, H, mode.widened ? kFrameBits / 8 : screen->format->BytesPerPixel);
+    return mode;
 }
 
-void lock_x()
+void lock_x(x_mode& mode)
 {
     // A surface in system memory stays writable if the lock is refused: the
     // frame is drawn all the same, as it was before presents were
     // asynchronous.
-    if (frame.n == 1 && !drawing)
-        drawing = SDL_LockSurface(screen) == 0;
+    if (mode.scale == 1 && !mode.held)
+        mode.held = SDL_LockSurface(screen) == 0;
 }
 
-void update_x()
+void update_x(x_mode& mode)
 {
-    if (drawing) {
+    if (mode.held) {
         SDL_UnlockSurface(screen);
-        drawing = false;
+        mode.held = false;
     }
     // A frame that cannot be widened this time leaves the last one on the
     // surface, as a failed lock does in the torus driver.
-    if (frame.n > 1 && SDL_LockSurface(screen) == 0) {
+    if (mode.scale > 1 && SDL_LockSurface(screen) == 0) {
         auto* pixels = static_cast<uint8_t*>(screen->pixels);
-        if (frame.widened) {
-            const size_t frame_pitch = static_cast<size_t>(frame.w) * kFrameBits / 8;
-            zoom_frame_565(pixels, screen->pitch, buffer, frame_pitch, frame.w, frame.h, frame.n, frame.to);
+        if (mode.widened) {
+            const size_t frame_pitch = static_cast<size_t>(mode.frame_w) * kFrameBits / 8;
+            zoom_frame_565(pixels, screen->pitch, buffer, frame_pitch, mode.frame_w, mode.frame_h, mode.scale,
+                           mode.to, mode.store);
         } else {
             const int bytes = screen->format->BytesPerPixel;
-            zoom_frame(pixels, screen->pitch, buffer, static_cast<size_t>(frame.w) * bytes, frame.w, frame.h,
-                       bytes, frame.n);
+            zoom_frame(pixels, screen->pitch, buffer, static_cast<size_t>(mode.frame_w) * bytes, mode.frame_w,
+                       mode.frame_h, bytes, mode.scale, mode.store);
         }
         SDL_UnlockSurface(screen);
     }
